@@ -1,0 +1,21 @@
+# Every dependency is a Debian package that scripts/setup installs.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
+find_package(nlohmann_json 3.11 REQUIRED)
+pkg_check_modules(BROTLI_DEC REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(BROTLI_ENC REQUIRED IMPORTED_TARGET libbrotlienc)
+
+if(UXA_GTK)
+  pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
+  pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+  pkg_check_modules(APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+endif()
+
+if(UXA_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(UXA_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

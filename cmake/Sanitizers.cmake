@@ -1,0 +1,5 @@
+if(UXA_SANITIZE)
+  set(uxa_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${uxa_sanitize_flags})
+  add_link_options(${uxa_sanitize_flags})
+endif()

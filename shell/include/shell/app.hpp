@@ -1,0 +1,120 @@
+#pragma once
+
+// The application as the shell assembles it: the builder that registers facilities and
+// handlers, the built application that runs the event loop, and the handle every callback
+// receives.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/config.hpp"
+#include "shell/facility.hpp"
+#include "shell/geometry.hpp"
+#include "shell/platform.hpp"
+#include "shell/result.hpp"
+#include "shell/window.hpp"
+
+namespace shell {
+
+namespace detail {
+class Core;
+}
+
+// What the operating system told this process about its start.
+struct LaunchContext {
+  std::vector<std::string> arguments;  // as passed, the program path first
+  std::string working_directory;
+  std::string executable_path;  // absolute, every link resolved; empty when unknown
+
+  static LaunchContext current();
+};
+
+struct RunEvent {
+  enum class Kind : std::uint8_t { ready, reopen, exit_requested, exit };
+  Kind kind = Kind::ready;
+  int exit_code = 0;
+};
+
+// A cheap, copyable handle to the running application. Usable from any thread for
+// get_window, exit and post; everything else belongs to the main thread.
+class AppHandle {
+ public:
+  [[nodiscard]] std::optional<Window> get_window(std::string_view label) const;
+  // Runs the orderly exit sequence and ends the event loop with `code`.
+  void exit(int code) const;
+  void post(std::function<void()> task) const;
+
+  [[nodiscard]] const Config& config() const;
+  [[nodiscard]] const LaunchContext& launch_context() const;
+  [[nodiscard]] Result<std::vector<Monitor>> monitors() const;
+  [[nodiscard]] platform::Platform& platform() const;
+
+  // The registered facility of type F, or null.
+  template <class F>
+  [[nodiscard]] F* facility() const {
+    for (Facility* candidate : facilities()) {
+      if (auto* found = dynamic_cast<F*>(candidate)) return found;
+    }
+    return nullptr;
+  }
+
+ private:
+  friend class detail::Core;
+  explicit AppHandle(std::shared_ptr<detail::Core> core) : core_(std::move(core)) {}
+  [[nodiscard]] std::span<Facility* const> facilities() const;
+  std::shared_ptr<detail::Core> core_;
+};
+
+using SetupStep = std::function<Status(const AppHandle& app)>;
+using WindowEventHandler = std::function<void(const Window& window, WindowEvent& event)>;
+using RunEventHandler = std::function<void(const AppHandle& app, const RunEvent& event)>;
+using PlatformLoader = std::function<Result<std::unique_ptr<platform::Platform>>()>;
+
+// Loads the desktop backend module that sits beside the link-resolved executable.
+PlatformLoader desktop_platform();
+
+class App {
+ public:
+  // Runs the event loop with `handler` and ends the process with the loop's exit code.
+  [[noreturn]] void run(RunEventHandler handler) &&;
+  // The same, returning the exit code instead of ending the process.
+  int run_until_exit(RunEventHandler handler) &&;
+  [[nodiscard]] const AppHandle& handle() const { return handle_; }
+
+ private:
+  friend class AppBuilder;
+  explicit App(AppHandle handle) : handle_(std::move(handle)) {}
+  AppHandle handle_;
+};
+
+class AppBuilder {
+ public:
+  explicit AppBuilder(PlatformLoader loader = desktop_platform(), LaunchContext launch = LaunchContext::current());
+
+  // Facilities are assembled and started in the order they are registered.
+  AppBuilder& plugin(std::unique_ptr<Facility> facility);
+  template <class F>
+  AppBuilder& plugin(F facility) {
+    return plugin(std::unique_ptr<Facility>(std::make_unique<F>(std::move(facility))));
+  }
+  // Runs once when the loop has started; an error is written to standard error and aborts.
+  AppBuilder& setup(SetupStep step);
+  AppBuilder& on_window_event(WindowEventHandler handler);
+
+  // Assembles the facilities, then loads the backend.
+  Result<App> build(Config config) &&;
+
+ private:
+  PlatformLoader loader_;
+  LaunchContext launch_;
+  std::vector<std::unique_ptr<Facility>> facilities_;
+  SetupStep setup_;
+  WindowEventHandler window_event_handler_;
+};
+
+}  // namespace shell

@@ -1,0 +1,116 @@
+#pragma once
+
+// URLs as the WHATWG URL Standard defines them: parsing with and without a base,
+// serialisation, components and origins.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace url {
+
+class Url;
+
+// A parse failure, described by the Standard's name for the validation error that made it
+// fail (for example "missing-scheme-non-relative-URL").
+struct Failure {
+  std::string description;
+};
+
+class ParseResult;
+
+// Parses `input` against `base` (absolute when null). Never fails for lack of memory or on
+// odd bytes: any input gives a URL or a Failure.
+ParseResult parse(std::string_view input, const Url* base = nullptr);
+
+// The default port of a special scheme ("http" 80, "https" 443, "ws" 80, "wss" 443, "ftp" 21).
+std::optional<std::uint16_t> default_port(std::string_view scheme);
+
+class Origin {
+ public:
+  static Origin opaque() { return Origin(); }
+  static Origin tuple(std::string scheme, std::string host, std::optional<std::uint16_t> port);
+
+  [[nodiscard]] bool is_opaque() const { return opaque_; }
+  // "scheme://host[:port]", or "null" for an opaque origin.
+  [[nodiscard]] std::string serialize() const;
+  // Opaque origins are equal to nothing, themselves included (each is unique).
+  friend bool operator==(const Origin& a, const Origin& b);
+
+ private:
+  Origin() = default;
+  bool opaque_ = true;
+  std::string scheme_;
+  std::string host_;
+  std::optional<std::uint16_t> port_;
+};
+
+// A parsed URL: owns its serialisation and the offsets of its components. Copies are
+// independent values.
+class Url {
+ public:
+  // The URL API's getters.
+  [[nodiscard]] std::string_view href() const;
+  [[nodiscard]] std::string_view protocol() const;  // with the ":"
+  [[nodiscard]] std::string_view username() const;
+  [[nodiscard]] std::string_view password() const;
+  [[nodiscard]] std::string_view host() const;      // with ":port" when there is one
+  [[nodiscard]] std::string_view hostname() const;
+  [[nodiscard]] std::string_view port() const;      // empty when none
+  [[nodiscard]] std::string_view pathname() const;
+  [[nodiscard]] std::string_view search() const;    // "?..." or empty for a null or empty query
+  [[nodiscard]] std::string_view hash() const;      // "#..." or empty
+
+  [[nodiscard]] std::string_view scheme() const;    // without the ":"
+  [[nodiscard]] bool has_host() const;
+  [[nodiscard]] bool has_opaque_path() const;
+  [[nodiscard]] std::optional<std::uint16_t> port_number() const;
+  // The explicit port, else the scheme's default port, else nothing.
+  [[nodiscard]] std::optional<std::uint16_t> effective_port() const;
+  [[nodiscard]] std::optional<std::string_view> query() const;     // without "?"; null when absent
+  [[nodiscard]] std::optional<std::string_view> fragment() const;  // without "#"; null when absent
+
+  [[nodiscard]] std::string serialize(bool exclude_fragment = false) const;
+  [[nodiscard]] Origin origin() const;
+
+  friend bool operator==(const Url& a, const Url& b) { return a.href() == b.href(); }
+
+ private:
+  friend ParseResult parse(std::string_view input, const Url* base);
+  // Representation is the implementation's: the serialisation plus component offsets.
+  std::string buffer_;
+  std::uint32_t scheme_end_ = 0;
+  std::uint32_t username_end_ = 0;
+  std::uint32_t host_start_ = 0;
+  std::uint32_t host_end_ = 0;
+  std::uint32_t port_end_ = 0;
+  std::uint32_t path_end_ = 0;
+  std::uint32_t query_end_ = 0;
+  std::optional<std::uint16_t> port_;
+  bool has_host_ = false;
+  bool has_query_ = false;
+  bool has_fragment_ = false;
+  bool opaque_path_ = false;
+};
+
+class ParseResult {
+ public:
+  ParseResult(Url value) : url_(std::move(value)) {}           // NOLINT(google-explicit-constructor)
+  ParseResult(Failure failure) : failure_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
+
+  [[nodiscard]] bool has_value() const { return url_.has_value(); }
+  explicit operator bool() const { return has_value(); }
+  [[nodiscard]] Url& value() & { return *url_; }
+  [[nodiscard]] const Url& value() const& { return *url_; }
+  [[nodiscard]] Url&& value() && { return std::move(*url_); }
+  Url* operator->() { return &*url_; }
+  const Url* operator->() const { return &*url_; }
+  [[nodiscard]] const Failure& error() const { return failure_; }
+
+ private:
+  std::optional<Url> url_;
+  Failure failure_;
+};
+
+}  // namespace url
