@@ -25,6 +25,11 @@ namespace detail {
 class Core;
 }
 
+// The scheme under which Config::packaged_pages are served; their origin is kLocalOrigin,
+// never the hosted application's.
+inline constexpr std::string_view kLocalScheme = "app-local";
+inline constexpr std::string_view kLocalOrigin = "app-local://localhost";
+
 // What the operating system told this process about its start.
 struct LaunchContext {
   std::vector<std::string> arguments;  // as passed, the program path first

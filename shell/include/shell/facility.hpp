@@ -54,6 +54,9 @@ class Facility {
     return std::nullopt;
   }
 
+  // Each press and release of a system-wide shortcut, in registration order.
+  virtual void shortcut_event(const AppHandle& /*app*/, const Shortcut& /*shortcut*/, ShortcutState /*state*/) {}
+
   // The orderly exit, before the event loop ends.
   virtual void exiting(const AppHandle& /*app*/) {}
 };

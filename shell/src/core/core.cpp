@@ -1,0 +1,186 @@
+#include "core.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "guard.hpp"
+#include "local_pages.hpp"
+
+namespace shell::detail {
+
+Core::Core(Config config, LaunchContext launch, std::vector<std::unique_ptr<Facility>> facilities, SetupStep setup,
+           WindowEventHandler window_event_handler)
+    : config_(std::move(config)),
+      launch_(std::move(launch)),
+      facilities_(std::move(facilities)),
+      setup_(std::move(setup)),
+      window_event_handler_(std::move(window_event_handler)) {
+  facility_pointers_.reserve(facilities_.size());
+  for (const auto& facility : facilities_) facility_pointers_.push_back(facility.get());
+  // Parsed once: a grant is checked on every page message.
+  grants_.reserve(config_.grants.size());
+  for (const Grant& grant : config_.grants) {
+    auto parsed = url::parse(grant.origin_of);
+    grants_.push_back(ParsedGrant{&grant, parsed ? std::optional<url::Origin>(parsed->origin()) : std::nullopt});
+  }
+}
+
+Core::~Core() {
+  // Window handles may outlive the application; their native windows must not outlive the
+  // backend that made them.
+  const std::scoped_lock lock(windows_mutex_);
+  for (auto& [label, entry] : windows_) entry->native.reset();
+  windows_.clear();
+  trays_.clear();
+}
+
+Status Core::assemble_facilities() {
+  const AssemblyContext context{config_, launch_};
+  for (Facility* facility : facility_pointers_) {
+    Status status = guarded_or("assembling a facility", Status(make_error("the facility threw")),
+                               [&] { return facility->assemble(context); });
+    if (!status) return make_error(std::string(facility->name()) + ": " + status.error().description);
+  }
+  return {};
+}
+
+Status Core::attach_platform(std::unique_ptr<platform::Platform> platform) {
+  platform_ = std::move(platform);
+  std::weak_ptr<Core> weak = weak_from_this();
+  return platform_->register_local_scheme(std::string(kLocalScheme), [weak](std::string_view path) {
+    const std::shared_ptr<Core> core = weak.lock();
+    if (!core) return not_found_response();
+    return guarded_or("serving a local page", server_error_response(),
+                      [&] { return serve_local_page(core->config_.packaged_pages, path); });
+  });
+}
+
+int Core::run(RunEventHandler handler) {
+  run_handler_ = std::move(handler);
+  return platform_->run(*this);
+}
+
+void Core::post(std::function<void()> task) {
+  platform_->post([task = std::move(task)] { guarded("a posted task", task); });
+}
+
+void Core::request_exit(int code) {
+  std::weak_ptr<Core> weak = weak_from_this();
+  platform_->post([weak, code] {
+    if (const std::shared_ptr<Core> core = weak.lock()) core->run_exit_sequence(code);
+  });
+}
+
+void Core::notify_run_handler(RunEvent event) {
+  if (!run_handler_) return;
+  const AppHandle app = handle();
+  guarded("the run-event handler", [&] { run_handler_(app, event); });
+}
+
+void Core::run_exit_sequence(int code) {
+  if (exiting_) return;
+  exiting_ = true;
+  notify_run_handler(RunEvent{RunEvent::Kind::exit_requested, code});
+  const AppHandle app = handle();
+  for (Facility* facility : facility_pointers_) {
+    guarded("a facility's exit", [&] { facility->exiting(app); });
+  }
+  notify_run_handler(RunEvent{RunEvent::Kind::exit, code});
+  platform_->quit(code);
+}
+
+void Core::started() {
+  const AppHandle app = handle();
+  for (Facility* facility : facility_pointers_) {
+    guarded("starting a facility", [&] { facility->start(app); });
+  }
+  notify_run_handler(RunEvent{RunEvent::Kind::ready, 0});
+  if (!setup_) return;
+  const Status status =
+      guarded_or("the set-up step", Status(make_error("the set-up step threw an exception")), [&] { return setup_(app); });
+  if (!status) {
+    std::fprintf(stderr, "application set-up failed: %s\n", status.error().description.c_str());
+    std::fflush(stderr);
+    std::abort();
+  }
+}
+
+void Core::reopen_requested() { notify_run_handler(RunEvent{RunEvent::Kind::reopen, 0}); }
+
+void Core::exit_requested(int code) { run_exit_sequence(code); }
+
+void Core::menu_item_chosen(std::string_view tray_id, std::string_view item_id) {
+  const auto found = trays_.find(tray_id);
+  if (found == trays_.end() || !found->second.handler) return;
+  const AppHandle app = handle();
+  guarded("a menu-event handler", [&] { found->second.handler(app, item_id); });
+}
+
+void Core::shortcut(const Shortcut& shortcut, ShortcutState state) {
+  const AppHandle app = handle();
+  for (Facility* facility : facility_pointers_) {
+    guarded("a shortcut handler", [&] { facility->shortcut_event(app, shortcut, state); });
+  }
+}
+
+std::optional<Window> Core::find_window(std::string_view label) const {
+  const std::scoped_lock lock(windows_mutex_);
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return std::nullopt;
+  return window_for(found->second);
+}
+
+Result<Window> Core::create_window(platform::WindowSpec spec, std::vector<std::string> top_frame_scripts,
+                                   NavigationHook hook) {
+  if (!on_main_thread()) return make_error("windows are created on the main thread");
+  if (find_window(spec.label)) return make_error("a window labelled \"" + spec.label + "\" already exists");
+
+  for (std::string& script : top_frame_scripts) {
+    spec.user_scripts.push_back(
+        platform::UserScript{std::move(script), true, platform::UserScript::World::page});
+  }
+  for (Facility* facility : facility_pointers_) {
+    std::vector<platform::UserScript> scripts = facility->user_scripts();
+    for (auto& script : scripts) spec.user_scripts.push_back(std::move(script));
+  }
+
+  // The backend may call the events object while it creates the window (the first
+  // navigation), so the entry exists before the native window does.
+  auto entry = std::make_shared<WindowEntry>(spec.label, weak_from_this(), std::move(hook));
+  auto native = platform_->create_window(spec, *entry);
+  if (!native) return native.error();
+  entry->native = std::move(native).value();
+  {
+    const std::scoped_lock lock(windows_mutex_);
+    windows_.emplace(entry->label, entry);
+  }
+
+  const Window window = window_for(entry);
+  const AppHandle app = handle();
+  for (Facility* facility : facility_pointers_) {
+    guarded("a facility's window set-up", [&] { facility->window_created(app, window); });
+  }
+  return window;
+}
+
+Status Core::add_tray(const platform::TraySpec& spec, MenuEventHandler handler) {
+  if (!on_main_thread()) return make_error("tray icons are created on the main thread");
+  if (trays_.contains(spec.id)) return make_error("a tray icon with the id \"" + spec.id + "\" already exists");
+  auto native = platform_->create_tray(spec);
+  if (!native) return native.error();
+  trays_.emplace(spec.id, Tray{std::move(native).value(), std::move(handler)});
+  return {};
+}
+
+void Core::deliver_window_event(const Window& window, WindowEvent& event) {
+  const AppHandle app = handle();
+  for (Facility* facility : facility_pointers_) {
+    guarded("a facility's window event", [&] { facility->window_event(app, window, event); });
+  }
+  if (window_event_handler_) {
+    guarded("the window-event handler", [&] { window_event_handler_(window, event); });
+  }
+}
+
+}  // namespace shell::detail

@@ -1,0 +1,50 @@
+#include "window_entry.hpp"
+
+#include "core.hpp"
+#include "guard.hpp"
+
+namespace shell::detail {
+
+bool WindowEntry::allow_navigation(std::string_view url) {
+  auto target = url::parse(url);
+  // Only addresses the shell can read are put to the hook; the rest is the web view's own.
+  if (!target || !navigation_hook) return true;
+  // A hook that throws has not said yes.
+  return guarded_or("the navigation hook", false, [&] { return navigation_hook(target.value()); });
+}
+
+void WindowEntry::deliver(WindowEvent& event) {
+  const std::shared_ptr<Core> owner = core.lock();
+  if (!owner) return;
+  owner->deliver_window_event(Core::window_for(shared_from_this()), event);
+}
+
+bool WindowEntry::prevent_close() {
+  WindowEvent event = WindowEvent::close_requested();
+  deliver(event);
+  return event.close_prevented();
+}
+
+void WindowEntry::moved(PhysicalPosition position) {
+  WindowEvent event = WindowEvent::moved(position);
+  deliver(event);
+}
+
+void WindowEntry::resized(PhysicalSize size) {
+  WindowEvent event = WindowEvent::resized(size);
+  deliver(event);
+}
+
+void WindowEntry::focus_changed(bool focused) {
+  WindowEvent event = WindowEvent::focus(focused);
+  deliver(event);
+}
+
+platform::PageReply WindowEntry::page_message(const platform::PageMessage& message) {
+  const std::shared_ptr<Core> owner = core.lock();
+  if (!owner) return {false, "command not allowed"};
+  return guarded_or("a page command", platform::PageReply{false, "command failed"},
+                    [&] { return owner->handle_page_message(label, message); });
+}
+
+}  // namespace shell::detail
