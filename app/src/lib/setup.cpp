@@ -1,0 +1,21 @@
+#include "setup.hpp"
+
+#include "app_address.hpp"
+#include "deep_links.hpp"
+#include "main_window.hpp"
+#include "shortcut.hpp"
+#include "tray.hpp"
+
+namespace uxa {
+
+shell::Status set_up(const shell::AppHandle& app) {
+  const url::Url address = app_address();
+  const bool at_login = launched_at_login(app.launch_context().arguments);
+
+  if (auto created = create_main_window(app, address, at_login); !created) return created;
+  if (auto tray = build_tray(app); !tray) return tray;
+  register_shortcut(app);
+  return watch_deep_links(app);
+}
+
+}  // namespace uxa

@@ -1,0 +1,46 @@
+#include "shortcut.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "main_window.hpp"
+#include "presentation.hpp"
+#include "shell/global_shortcuts.hpp"
+
+namespace uxa {
+
+namespace {
+
+shell::Status register_with_shell(const shell::AppHandle& app) {
+  auto* shortcuts = app.facility<shell::GlobalShortcuts>();
+  if (shortcuts == nullptr) return shell::make_error("global shortcuts are not available");
+  return shortcuts->register_shortcut(app, kToggleShortcut);
+}
+
+}  // namespace
+
+void register_shortcut(const shell::AppHandle& app) {
+  const auto registered = register_with_shell(app);
+  if (registered) return;
+  std::string line = "[uxa] raccourci ⌥ Espace indisponible : ";
+  line += registered.error().description;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void handle_shortcut(const shell::AppHandle& app, const shell::Shortcut& shortcut, shell::ShortcutState state) {
+  if (state != shell::ShortcutState::pressed || shortcut != kToggleShortcut) return;
+  const auto window = app.get_window(kMainWindowLabel);
+  if (!window) return;
+
+  const auto visible = window->is_visible();
+  const auto focused = window->is_focused();
+  if (focused && visible && *visible && *focused) {
+    static_cast<void>(window->hide());
+    return;
+  }
+  show_main_window(app, true);
+}
+
+}  // namespace uxa

@@ -1,0 +1,50 @@
+#include "tray.hpp"
+
+#include "login_item.hpp"
+#include "presentation.hpp"
+
+namespace uxa {
+
+shell::Status build_tray(const shell::AppHandle& app) {
+  auto open = shell::MenuItem::create(app, std::string(kOpenItem), "Ouvrir Uxa", true, "Alt+Space");
+  if (!open) return open.error();
+
+  const auto registered = login_item_registered(app);
+  auto login = shell::CheckMenuItem::create(app, std::string(kLoginItem), "Lancer à l'ouverture de session", true,
+                                            registered && *registered, std::nullopt);
+  if (!login) return login.error();
+
+  auto quit = shell::MenuItem::create(app, std::string(kQuitItem), "Quitter Uxa", true, "CmdOrCtrl+Q");
+  if (!quit) return quit.error();
+
+  auto first_separator = shell::Separator::create(app);
+  if (!first_separator) return first_separator.error();
+  auto second_separator = shell::Separator::create(app);
+  if (!second_separator) return second_separator.error();
+
+  auto menu = shell::Menu::with_items(app, {*open, *first_separator, *login, *second_separator, *quit});
+  if (!menu) return menu.error();
+
+  shell::TrayIconBuilder tray{std::string(kTrayId)};
+  tray.tooltip("Uxa")
+      .menu(std::move(*menu))
+      .show_menu_on_left_click(true)
+      .on_menu_event([login_check_item = *login](const shell::AppHandle& handle, std::string_view item_id) {
+        handle_menu_event(handle, item_id, login_check_item);
+      });
+  if (const auto& icon = app.config().default_window_icon) tray.icon(*icon);
+  return tray.build(app);
+}
+
+void handle_menu_event(const shell::AppHandle& app, std::string_view item_id,
+                       const shell::CheckMenuItem& login_check_item) {
+  if (item_id == kOpenItem) {
+    show_main_window(app, true);
+  } else if (item_id == kLoginItem) {
+    toggle_login_item(app, login_check_item);
+  } else if (item_id == kQuitItem) {
+    app.exit(0);
+  }
+}
+
+}  // namespace uxa
