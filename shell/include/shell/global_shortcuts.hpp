@@ -21,6 +21,7 @@ class GlobalShortcuts final : public Facility {
   Status register_shortcut(const AppHandle& app, const Shortcut& shortcut);
   // Called by the shell for each press and release of a registered shortcut.
   void deliver(const AppHandle& app, const Shortcut& shortcut, ShortcutState state) const;
+  void shortcut_event(const AppHandle& app, const Shortcut& shortcut, ShortcutState state) override;
 
  private:
   ShortcutHandler handler_;

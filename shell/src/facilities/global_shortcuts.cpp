@@ -1,0 +1,21 @@
+#include "shell/global_shortcuts.hpp"
+
+#include "shell/app.hpp"
+
+namespace shell {
+
+Status GlobalShortcuts::register_shortcut(const AppHandle& app, const Shortcut& shortcut) {
+  platform::Platform& desktop = app.platform();
+  if (!desktop.is_main_thread()) return make_error("global shortcuts are registered on the main thread");
+  return desktop.register_shortcut(shortcut);
+}
+
+void GlobalShortcuts::deliver(const AppHandle& app, const Shortcut& shortcut, ShortcutState state) const {
+  if (handler_) handler_(app, shortcut, state);
+}
+
+void GlobalShortcuts::shortcut_event(const AppHandle& app, const Shortcut& shortcut, ShortcutState state) {
+  deliver(app, shortcut, state);
+}
+
+}  // namespace shell
