@@ -1,0 +1,184 @@
+#include "sim_platform.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "sim_menu.hpp"
+#include "sim_window.hpp"
+
+namespace shell::sim::detail {
+namespace {
+
+std::uint32_t to_physical(double logical, double scale) {
+  return static_cast<std::uint32_t>(std::llround(std::max(0.0, logical * scale)));
+}
+
+PhysicalSize to_physical(LogicalSize size, double scale) {
+  return {to_physical(size.width, scale), to_physical(size.height, scale)};
+}
+
+// New windows open centred on the primary monitor, never above or left of it.
+PhysicalPosition centred(const Monitor& monitor, PhysicalSize size) {
+  const auto offset = [](std::uint32_t room, std::uint32_t extent) {
+    return room > extent ? static_cast<std::int32_t>((room - extent) / 2) : 0;
+  };
+  return {monitor.position.x + offset(monitor.size.width, size.width),
+          monitor.position.y + offset(monitor.size.height, size.height)};
+}
+
+class SimPlatform final : public platform::Platform {
+ public:
+  SimPlatform(DesktopState& desktop, int script_ended) : desktop_(desktop), script_ended_(script_ended) {}
+
+  int run(platform::DesktopEvents& events) override {
+    desktop_.events = &events;
+    const int code = desktop_.loop.run([&events] { events.started(); }, script_ended_);
+    desktop_.events = nullptr;
+    return code;
+  }
+
+  void quit(int code) override {
+    (void)desktop_.request({}, "quit", std::to_string(code));
+    desktop_.exit_code = code;
+    desktop_.loop.quit(code);
+  }
+
+  void post(std::function<void()> task) override { desktop_.loop.post(std::move(task)); }
+
+  [[nodiscard]] bool is_main_thread() const override { return desktop_.loop.is_loop_thread(); }
+
+  Status register_local_scheme(std::string scheme,
+                               std::function<platform::LocalResponse(std::string_view path)> serve) override {
+    Status status = desktop_.request({}, "register_local_scheme", scheme, scheme);
+    if (!status) return status;
+    // Web views only learn of schemes registered before the first of them exists.
+    if (!desktop_.windows.empty()) return desktop_.fail_last("the scheme " + scheme + " came after a window");
+    if (desktop_.local_schemes.contains(scheme)) {
+      return desktop_.fail_last("the scheme " + scheme + " is already registered");
+    }
+    desktop_.local_schemes.emplace(std::move(scheme), std::move(serve));
+    return {};
+  }
+
+  Result<std::unique_ptr<platform::NativeWindow>> create_window(const platform::WindowSpec& spec,
+                                                                platform::WindowEvents& events) override {
+    Status status = desktop_.request({}, "create_window", spec.label, spec.label);
+    if (!status) return status.error();
+    if (desktop_.live_window(spec.label) != nullptr) {
+      return desktop_.fail_last("a window labelled " + spec.label + " already exists");
+    }
+
+    auto record = std::make_unique<WindowRecord>();
+    record->id = desktop_.next_window_id++;
+    record->events = &events;
+    Desktop::WindowState& state = record->state;
+    state.spec = spec;
+    state.visible = spec.visible;
+    state.decorated = spec.decorated;
+    state.resizable = spec.resizable;
+    const Monitor fallback{"", {0, 0}, {0, 0}, 1.0};
+    const Monitor& monitor = desktop_.monitors.empty() ? fallback : desktop_.monitors.front();
+    state.scale_factor = monitor.scale_factor;
+    state.inner_size = to_physical(spec.inner_size, monitor.scale_factor);
+    if (spec.min_inner_size) {
+      state.min_inner_size = to_physical(*spec.min_inner_size, monitor.scale_factor);
+      state.inner_size.width = std::max(state.inner_size.width, state.min_inner_size->width);
+      state.inner_size.height = std::max(state.inner_size.height, state.min_inner_size->height);
+    }
+    state.position = centred(monitor, state.inner_size);
+
+    WindowRecord& window = *record;
+    desktop_.windows.push_back(std::move(record));
+    // The view starts loading at once, and like a real one asks the hook about that first load.
+    if (!spec.url.empty()) desktop_.navigate(window, spec.url);
+    if (spec.visible && !window.destroyed) desktop_.focus(window);
+    return std::unique_ptr<platform::NativeWindow>(
+        std::make_unique<SimWindow>(desktop_, window.id, spec.label));
+  }
+
+  Result<std::vector<Monitor>> monitors() override {
+    Status status = desktop_.request({}, "monitors");
+    if (!status) return status.error();
+    return desktop_.monitors;
+  }
+
+  Result<std::shared_ptr<platform::NativeMenuItem>> create_menu_item(const platform::MenuItemSpec& spec) override {
+    Status status = desktop_.request({}, "create_menu_item", spec.id, spec.id);
+    if (!status) return status.error();
+    auto record = std::make_shared<MenuItemRecord>(MenuItemRecord{spec});
+    return std::shared_ptr<platform::NativeMenuItem>(std::make_shared<SimMenuItem>(desktop_, std::move(record)));
+  }
+
+  Result<std::shared_ptr<platform::NativeMenu>> create_menu(
+      const std::vector<std::shared_ptr<platform::NativeMenuItem>>& items) override {
+    std::vector<std::shared_ptr<MenuItemRecord>> records;
+    std::string listing;
+    bool foreign = false;
+    for (const auto& item : items) {
+      const auto* own = dynamic_cast<const SimMenuItem*>(item.get());
+      if (own == nullptr) {
+        foreign = true;
+        continue;
+      }
+      records.push_back(own->record());
+      const platform::MenuItemSpec& spec = own->spec();
+      if (!listing.empty()) listing += ",";
+      listing += spec.kind == platform::MenuItemSpec::Kind::separator && spec.id.empty() ? "-" : spec.id;
+    }
+    Status status = desktop_.request({}, "create_menu", listing, {});
+    if (!status) return status.error();
+    if (foreign) return desktop_.fail_last("a menu item does not belong to this desktop");
+    return std::shared_ptr<platform::NativeMenu>(std::make_shared<SimMenu>(std::move(records)));
+  }
+
+  Result<std::unique_ptr<platform::NativeTray>> create_tray(const platform::TraySpec& spec) override {
+    Status status = desktop_.request({}, "create_tray", spec.id, spec.id);
+    if (!status) return status.error();
+    if (desktop_.live_tray(spec.id) != nullptr) {
+      return desktop_.fail_last("a tray icon " + spec.id + " already exists");
+    }
+    const auto* menu = dynamic_cast<const SimMenu*>(spec.menu.get());
+    if (spec.menu && menu == nullptr) return desktop_.fail_last("the tray's menu does not belong to this desktop");
+
+    auto record = std::make_unique<TrayRecord>();
+    record->spec = spec;
+    if (menu != nullptr) record->items = menu->items();
+    TrayRecord& tray = *record;
+    desktop_.trays.push_back(std::move(record));
+    return std::unique_ptr<platform::NativeTray>(std::make_unique<SimTray>(tray));
+  }
+
+  Status register_shortcut(const Shortcut& shortcut) override {
+    const std::string text = shortcut_text(shortcut);
+    Status status = desktop_.request({}, "register_shortcut", text, text);
+    if (!status) return status;
+    if (std::find(desktop_.shortcuts.begin(), desktop_.shortcuts.end(), shortcut) != desktop_.shortcuts.end()) {
+      return desktop_.fail_last(text + " is already registered");
+    }
+    desktop_.shortcuts.push_back(shortcut);
+    return {};
+  }
+
+  Status open_uri(std::string_view uri) override {
+    std::string text(uri);
+    Status status = desktop_.request({}, "open_uri", text, text);
+    if (!status) return status;
+    desktop_.opened_uris.push_back(std::move(text));
+    return {};
+  }
+
+ private:
+  DesktopState& desktop_;
+  int script_ended_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::Platform> make_sim_platform(DesktopState& desktop, int script_ended) {
+  return std::make_unique<SimPlatform>(desktop, script_ended);
+}
+
+}  // namespace shell::sim::detail
