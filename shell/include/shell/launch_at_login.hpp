@@ -1,8 +1,10 @@
 #pragma once
 
 // Starting the application at login: a per-user login item that runs the executable with
-// extra arguments.
+// extra arguments. The item is registered exactly when its file exists; nothing else is
+// kept, so a file added or removed by someone else is seen at the next question.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,14 +17,14 @@ namespace shell {
 class LaunchAtLogin final : public Facility {
  public:
   enum class Mechanism : std::uint8_t {
-    launch_agent,    // macOS: ~/Library/LaunchAgents/NAME.plist
-    xdg_autostart,   // freedesktop: ~/.config/autostart/NAME.desktop
-    native,          // the one of the platform the program is built for
+    launch_agent,   // macOS: ~/Library/LaunchAgents/NAME.plist
+    xdg_autostart,  // freedesktop: $XDG_CONFIG_HOME (~/.config)/autostart/NAME.desktop
+    native,         // the one of the platform the program is built for
   };
   struct Settings {
     Mechanism mechanism = Mechanism::native;
     std::vector<std::string> arguments;
-    std::string name;  // empty: the product name
+    std::string name;  // empty: the product name; it names the file, so it holds no "/"
   };
 
   explicit LaunchAtLogin(Settings settings);
@@ -30,11 +32,16 @@ class LaunchAtLogin final : public Facility {
   ~LaunchAtLogin() override;
 
   [[nodiscard]] std::string_view name() const override { return "launch-at-login"; }
-  // Takes the executable's absolute, link-resolved path; fails without one.
+  // Takes the executable's absolute, link-resolved path; fails without one, or when the
+  // login item's name cannot name a file.
   Status assemble(const AssemblyContext& context) override;
 
+  // Whether the login item's file exists.
   [[nodiscard]] Result<bool> is_enabled() const;
+  // Writes the login item's file whole, replacing any earlier one; a crash never leaves a
+  // partial file. Fails when the executable does not exist at its absolute path.
   Status enable() const;
+  // Removes the login item's file; succeeds when there is none.
   Status disable() const;
 
  private:
