@@ -2,7 +2,8 @@
 
 // One running instance per user. The first process listens on a local socket; a later one
 // hands its working folder and arguments over and exits with status 0 before any toolkit
-// is loaded.
+// is loaded. Only processes of the same user talk to each other, and a path that holds
+// anything but this user's socket is left alone: the process then starts without the guard.
 
 #include <functional>
 #include <memory>
@@ -15,8 +16,8 @@
 namespace shell {
 
 // Called in the running instance, on the guard's listening thread, for each later launch.
-using SecondLaunchCallback =
-    std::function<void(const AppHandle& app, std::vector<std::string> arguments, std::string working_directory)>;
+using SecondLaunchCallback = std::function<void(const AppHandle& app, std::vector<std::string> arguments,
+                                                std::string working_directory)>;
 
 class SingleInstance final : public Facility {
  public:
@@ -25,8 +26,14 @@ class SingleInstance final : public Facility {
   ~SingleInstance() override;
 
   [[nodiscard]] std::string_view name() const override { return "single-instance"; }
+  // Hands off and ends the process, or claims the socket; connections that arrive before
+  // start() wait in the socket's queue.
   Status assemble(const AssemblyContext& context) override;
+  // Starts the listening thread. Each later launch reaches the callback there, then its
+  // arguments reach the deep-link facility on the main thread.
   void start(const AppHandle& app) override;
+  // Stops listening and removes the socket file while it is still this process's.
+  void exiting(const AppHandle& app) override;
 
   // "/tmp/" + the identifier with "." and "-" made "_" + "_si.sock".
   static std::string socket_path(std::string_view identifier);

@@ -1,0 +1,30 @@
+#pragma once
+
+// The decision a starting process makes: hand its message to the running instance, become
+// the running instance, or run without the guard when the path cannot be trusted.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "local_socket.hpp"
+
+namespace shell::single_instance {
+
+struct GuardOutcome {
+  enum class Kind : std::uint8_t { handed_off, listening, inactive };
+  Kind kind = Kind::inactive;
+  std::optional<PublishedSocket> socket;  // set when listening
+};
+
+class Guard {
+ public:
+  // How long a later launch waits for a running instance that does not take its message.
+  static constexpr std::chrono::milliseconds kSendTimeout{2000};
+
+  static GuardOutcome acquire(const std::string& path, std::string_view message);
+};
+
+}  // namespace shell::single_instance
