@@ -1,0 +1,189 @@
+#include "gtk_platform.hpp"
+
+#include <gio/gio.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <utility>
+
+#include "gtk_window.hpp"
+#include "guarded.hpp"
+#include "menu_items.hpp"
+#include "tray.hpp"
+
+namespace shell::gtk {
+
+GtkPlatform::GtkPlatform() : main_thread_(std::this_thread::get_id()) {
+  // A service manager or a terminal asks the process to stop with these; the shell decides
+  // how to end (saving state first), so they become exit requests instead of killing us.
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    signal_sources_.push_back(g_unix_signal_add(signal_number, &GtkPlatform::on_termination_signal, this));
+  }
+}
+
+GtkPlatform::~GtkPlatform() {
+  for (const guint source : signal_sources_) {
+    g_source_remove(source);
+  }
+  const std::scoped_lock lock(posted_mutex_);
+  if (drain_source_ != 0) {
+    g_source_remove(drain_source_);
+  }
+}
+
+int GtkPlatform::run(platform::DesktopEvents& events) {
+  events_ = &events;
+  exit_code_ = 0;
+  running_ = true;
+  // started() runs from inside the loop, so whatever it does (quit included) finds the
+  // loop already running.
+  g_idle_add_full(G_PRIORITY_HIGH, &GtkPlatform::announce_start, this, nullptr);
+  gtk_main();
+  running_ = false;
+  events_ = nullptr;
+  return exit_code_;
+}
+
+void GtkPlatform::quit(int code) {
+  exit_code_ = code;
+  if (running_ && gtk_main_level() > 0) {
+    gtk_main_quit();
+  }
+}
+
+void GtkPlatform::post(std::function<void()> task) {
+  const std::scoped_lock lock(posted_mutex_);
+  posted_.push_back(std::move(task));
+  // One wake-up per batch: later posts join the queue the pending wake-up will drain.
+  if (drain_source_ == 0) {
+    drain_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &GtkPlatform::drain_posted, this, nullptr);
+  }
+}
+
+bool GtkPlatform::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+gboolean GtkPlatform::drain_posted(gpointer self) {
+  static_cast<GtkPlatform*>(self)->run_posted_tasks();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkPlatform::run_posted_tasks() {
+  std::deque<std::function<void()>> batch;
+  {
+    const std::scoped_lock lock(posted_mutex_);
+    batch.swap(posted_);
+    drain_source_ = 0;
+  }
+  for (auto& task : batch) {
+    call_guarded("a posted task", task);
+  }
+}
+
+gboolean GtkPlatform::announce_start(gpointer self) {
+  auto* platform = static_cast<GtkPlatform*>(self);
+  if (platform->events_ != nullptr) {
+    call_guarded("the start handler", [&] { platform->events_->started(); });
+  }
+  return G_SOURCE_REMOVE;
+}
+
+gboolean GtkPlatform::on_termination_signal(gpointer self) {
+  auto* platform = static_cast<GtkPlatform*>(self);
+  if (platform->events_ != nullptr) {
+    call_guarded("the exit request handler", [&] { platform->events_->exit_requested(0); });
+  } else {
+    platform->quit(0);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+Status GtkPlatform::register_local_scheme(std::string scheme,
+                                          std::function<platform::LocalResponse(std::string_view path)> serve) {
+  auto registered = LocalScheme::create(std::move(scheme), std::move(serve));
+  if (!registered) {
+    return registered.error();
+  }
+  schemes_.push_back(std::move(registered.value()));
+  return {};
+}
+
+Result<std::unique_ptr<platform::NativeWindow>> GtkPlatform::create_window(const platform::WindowSpec& spec,
+                                                                           platform::WindowEvents& events) {
+  return GtkNativeWindow::create(spec, events);
+}
+
+Result<std::vector<Monitor>> GtkPlatform::monitors() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) {
+    return make_error("no display is open");
+  }
+  std::vector<Monitor> result;
+  const int count = gdk_display_get_n_monitors(display);
+  for (int index = 0; index < count; ++index) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, index);
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    const char* model = gdk_monitor_get_model(monitor);
+    Monitor entry;
+    entry.name = model != nullptr ? model : "monitor " + std::to_string(index);
+    entry.position = PhysicalPosition{area.x * scale, area.y * scale};
+    entry.size = PhysicalSize{static_cast<std::uint32_t>(area.width * scale),
+                              static_cast<std::uint32_t>(area.height * scale)};
+    entry.scale_factor = scale;
+    result.push_back(std::move(entry));
+  }
+  return result;
+}
+
+Result<std::shared_ptr<platform::NativeMenuItem>> GtkPlatform::create_menu_item(
+    const platform::MenuItemSpec& spec) {
+  return DbusMenuItem::create(spec);
+}
+
+Result<std::shared_ptr<platform::NativeMenu>> GtkPlatform::create_menu(
+    const std::vector<std::shared_ptr<platform::NativeMenuItem>>& items) {
+  return DbusMenu::create(items);
+}
+
+Result<std::unique_ptr<platform::NativeTray>> GtkPlatform::create_tray(const platform::TraySpec& spec) {
+  return Tray::create(spec, [this](std::string_view tray_id, std::string_view item_id) {
+    if (events_ != nullptr) {
+      events_->menu_item_chosen(tray_id, item_id);
+    }
+  });
+}
+
+Status GtkPlatform::register_shortcut(const Shortcut& shortcut) {
+  if (!key_grabber_) {
+    auto grabber = KeyGrabber::create([this](const Shortcut& fired, ShortcutState state) {
+      if (events_ != nullptr) {
+        events_->shortcut(fired, state);
+      }
+    });
+    if (!grabber) {
+      return grabber.error();
+    }
+    key_grabber_ = std::move(grabber.value());
+  }
+  return key_grabber_->grab(shortcut);
+}
+
+Status GtkPlatform::open_uri(std::string_view uri) {
+  const std::string text(uri);
+  // Only a complete absolute URI is handed on, and as a URI: the handler never sees text
+  // that could read as a file name or a command-line option.
+  if (g_uri_is_valid(text.c_str(), G_URI_FLAGS_NONE, nullptr) == FALSE) {
+    return make_error("not an absolute URI");
+  }
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error) == FALSE) {
+    std::string description = error != nullptr ? error->message : "no application handles this address";
+    g_clear_error(&error);
+    return make_error(std::move(description));
+  }
+  return {};
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,226 @@
+#include "gtk_window.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "guarded.hpp"
+
+namespace shell::gtk {
+namespace {
+
+template <class Handler>
+void connect(gpointer instance, const char* signal, Handler handler, gpointer data) {
+  g_signal_connect(instance, signal, reinterpret_cast<GCallback>(handler), data);  // NOLINT: GLib's untyped callbacks
+}
+
+int to_logical(double physical, int scale) { return static_cast<int>(std::lround(physical / scale)); }
+
+int logical_dimension(double logical) { return static_cast<int>(std::lround(logical)); }
+
+}  // namespace
+
+Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(const platform::WindowSpec& spec,
+                                                                        platform::WindowEvents& events) {
+  auto web_view = WebView::create(spec, events);
+  if (!web_view) {
+    return web_view.error();
+  }
+  auto window = std::make_unique<GtkNativeWindow>(std::move(web_view.value()), events);
+  window->apply(spec);
+  // The page starts loading now, whether the window is on screen or not; the initial
+  // address is put to the navigation hook like every other.
+  window->web_view_->load(spec.url);
+  return std::unique_ptr<platform::NativeWindow>(std::move(window));
+}
+
+GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, platform::WindowEvents& events)
+    : window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), web_view_(std::move(web_view)), events_(events) {
+  g_object_ref_sink(window_);
+  gtk_container_add(GTK_CONTAINER(window_), web_view_->widget());
+  gtk_widget_show(web_view_->widget());
+  connect(window_, "delete-event", &GtkNativeWindow::on_delete, this);
+  connect(window_, "configure-event", &GtkNativeWindow::on_configure, this);
+  connect(window_, "window-state-event", &GtkNativeWindow::on_window_state, this);
+  connect(window_, "notify::is-active", &GtkNativeWindow::on_active_changed, this);
+}
+
+GtkNativeWindow::~GtkNativeWindow() {
+  g_signal_handlers_disconnect_by_data(window_, this);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  web_view_.reset();
+  g_object_unref(window_);
+}
+
+void GtkNativeWindow::apply(const platform::WindowSpec& spec) {
+  gtk_window_set_title(window_, spec.title.c_str());
+  gtk_window_set_default_size(window_, logical_dimension(spec.inner_size.width),
+                              logical_dimension(spec.inner_size.height));
+  if (spec.min_inner_size) {
+    GdkGeometry geometry{};
+    geometry.min_width = logical_dimension(spec.min_inner_size->width);
+    geometry.min_height = logical_dimension(spec.min_inner_size->height);
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(window_, spec.resizable ? TRUE : FALSE);
+  gtk_window_set_decorated(window_, spec.decorated ? TRUE : FALSE);
+  if (spec.visible) {
+    gtk_window_present(window_);
+  }
+}
+
+int GtkNativeWindow::scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
+
+Status GtkNativeWindow::show() {
+  gtk_window_present(window_);
+  return {};
+}
+
+Status GtkNativeWindow::hide() {
+  gtk_widget_hide(GTK_WIDGET(window_));
+  return {};
+}
+
+Status GtkNativeWindow::unminimize() {
+  gtk_window_deiconify(window_);
+  return {};
+}
+
+Status GtkNativeWindow::minimize() {
+  gtk_window_iconify(window_);
+  return {};
+}
+
+Status GtkNativeWindow::set_focus() {
+  // A hidden or minimized window is not brought up by a focus request.
+  if (gtk_widget_get_visible(GTK_WIDGET(window_)) == FALSE || (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+    return {};
+  }
+  gtk_window_present_with_time(window_, gtk_get_current_event_time());
+  return {};
+}
+
+Status GtkNativeWindow::maximize() {
+  gtk_window_maximize(window_);
+  return {};
+}
+
+Status GtkNativeWindow::unmaximize() {
+  gtk_window_unmaximize(window_);
+  return {};
+}
+
+Status GtkNativeWindow::set_fullscreen(bool fullscreen) {
+  if (fullscreen) {
+    gtk_window_fullscreen(window_);
+  } else {
+    gtk_window_unfullscreen(window_);
+  }
+  return {};
+}
+
+Status GtkNativeWindow::set_decorations(bool decorated) {
+  gtk_window_set_decorated(window_, decorated ? TRUE : FALSE);
+  return {};
+}
+
+Status GtkNativeWindow::set_position(PhysicalPosition position) {
+  gtk_window_move(window_, to_logical(position.x, scale()), to_logical(position.y, scale()));
+  return {};
+}
+
+Status GtkNativeWindow::set_inner_size(PhysicalSize size) {
+  if (size.width == 0 || size.height == 0) {
+    return make_error("a window cannot be resized to nothing");
+  }
+  gtk_window_resize(window_, to_logical(size.width, scale()), to_logical(size.height, scale()));
+  return {};
+}
+
+Result<bool> GtkNativeWindow::is_visible() { return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE; }
+
+Result<bool> GtkNativeWindow::is_focused() {
+  return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE && gtk_window_is_active(window_) != FALSE &&
+         (state_ & GDK_WINDOW_STATE_ICONIFIED) == 0;
+}
+
+Result<bool> GtkNativeWindow::is_minimized() { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+
+Result<bool> GtkNativeWindow::is_maximized() { return (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0; }
+
+Result<bool> GtkNativeWindow::is_fullscreen() { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+
+Result<bool> GtkNativeWindow::is_decorated() { return gtk_window_get_decorated(window_) != FALSE; }
+
+Result<bool> GtkNativeWindow::is_resizable() { return gtk_window_get_resizable(window_) != FALSE; }
+
+Result<PhysicalSize> GtkNativeWindow::inner_size() {
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  const int factor = scale();
+  return PhysicalSize{static_cast<std::uint32_t>(width * factor), static_cast<std::uint32_t>(height * factor)};
+}
+
+Result<PhysicalPosition> GtkNativeWindow::outer_position() {
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  const int factor = scale();
+  return PhysicalPosition{x * factor, y * factor};
+}
+
+Result<double> GtkNativeWindow::scale_factor() { return static_cast<double>(scale()); }
+
+Status GtkNativeWindow::load_url(std::string_view url) {
+  web_view_->load(url);
+  return {};
+}
+
+Status GtkNativeWindow::evaluate_script(std::string_view script) {
+  web_view_->evaluate(script);
+  return {};
+}
+
+gboolean GtkNativeWindow::on_delete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
+  auto* window = static_cast<GtkNativeWindow*>(self);
+  const bool keep = call_guarded("the close handler", true, [&] { return window->events_.prevent_close(); });
+  if (!keep) {
+    // The shell owns the window's lifetime: an allowed close takes it off screen, and the
+    // widgets go when the shell drops the window.
+    gtk_widget_hide(GTK_WIDGET(window->window_));
+  }
+  return TRUE;
+}
+
+gboolean GtkNativeWindow::on_configure(GtkWidget* /*widget*/, GdkEventConfigure* event, gpointer self) {
+  auto* window = static_cast<GtkNativeWindow*>(self);
+  const int factor = window->scale();
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window->window_, &x, &y);
+  const PhysicalPosition position{x * factor, y * factor};
+  const PhysicalSize size{static_cast<std::uint32_t>(event->width * factor),
+                          static_cast<std::uint32_t>(event->height * factor)};
+  if (position != window->last_position_) {
+    window->last_position_ = position;
+    call_guarded("the move handler", [&] { window->events_.moved(position); });
+  }
+  if (size != window->last_size_) {
+    window->last_size_ = size;
+    call_guarded("the resize handler", [&] { window->events_.resized(size); });
+  }
+  return FALSE;
+}
+
+gboolean GtkNativeWindow::on_window_state(GtkWidget* /*widget*/, GdkEventWindowState* event, gpointer self) {
+  static_cast<GtkNativeWindow*>(self)->state_ = event->new_window_state;
+  return FALSE;
+}
+
+void GtkNativeWindow::on_active_changed(GObject* /*object*/, GParamSpec* /*property*/, gpointer self) {
+  auto* window = static_cast<GtkNativeWindow*>(self);
+  const bool focused = gtk_window_is_active(window->window_) != FALSE;
+  call_guarded("the focus handler", [&] { window->events_.focus_changed(focused); });
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,68 @@
+#pragma once
+
+// A top-level GTK window holding one web view. GDK measures in logical pixels; this class
+// converts to and from the physical pixels of the platform seam with the window's scale.
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "shell/platform.hpp"
+#include "web_view.hpp"
+
+namespace shell::gtk {
+
+class GtkNativeWindow final : public platform::NativeWindow {
+ public:
+  static Result<std::unique_ptr<platform::NativeWindow>> create(const platform::WindowSpec& spec,
+                                                                platform::WindowEvents& events);
+
+  GtkNativeWindow(std::unique_ptr<WebView> web_view, platform::WindowEvents& events);
+  ~GtkNativeWindow() override;
+  GtkNativeWindow(const GtkNativeWindow&) = delete;
+  GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
+
+  Status show() override;
+  Status hide() override;
+  Status unminimize() override;
+  Status minimize() override;
+  Status set_focus() override;
+  Status maximize() override;
+  Status unmaximize() override;
+  Status set_fullscreen(bool fullscreen) override;
+  Status set_decorations(bool decorated) override;
+  Status set_position(PhysicalPosition position) override;
+  Status set_inner_size(PhysicalSize size) override;
+
+  Result<bool> is_visible() override;
+  Result<bool> is_focused() override;
+  Result<bool> is_minimized() override;
+  Result<bool> is_maximized() override;
+  Result<bool> is_fullscreen() override;
+  Result<bool> is_decorated() override;
+  Result<bool> is_resizable() override;
+  Result<PhysicalSize> inner_size() override;
+  Result<PhysicalPosition> outer_position() override;
+  Result<double> scale_factor() override;
+
+  Status load_url(std::string_view url) override;
+  Status evaluate_script(std::string_view script) override;
+
+ private:
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static void on_active_changed(GObject* object, GParamSpec* property, gpointer self);
+
+  void apply(const platform::WindowSpec& spec);
+  [[nodiscard]] int scale() const;
+
+  GtkWindow* window_;
+  std::unique_ptr<WebView> web_view_;
+  platform::WindowEvents& events_;
+  GdkWindowState state_ = static_cast<GdkWindowState>(0);
+  PhysicalPosition last_position_{};
+  PhysicalSize last_size_{};
+};
+
+}  // namespace shell::gtk

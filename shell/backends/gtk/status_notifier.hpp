@@ -1,0 +1,63 @@
+#pragma once
+
+// A tray icon as a StatusNotifierItem on the session bus, with its menu exported through
+// dbusmenu. The icon travels as pixels in the item's properties, so no file is written.
+
+#include <gio/gio.h>
+#include <libdbusmenu-glib/server.h>
+
+#include <memory>
+#include <string>
+
+#include "shell/config.hpp"
+#include "shell/result.hpp"
+
+namespace shell::gtk {
+
+struct StatusNotifierSpec {
+  std::string id;
+  std::string tooltip;
+  const Image* icon = nullptr;
+  bool menu_is_primary = false;  // a left click opens the menu too
+  DbusmenuMenuitem* menu_root = nullptr;
+};
+
+class StatusNotifierItem {
+ public:
+  static Result<std::unique_ptr<StatusNotifierItem>> create(const StatusNotifierSpec& spec);
+
+  StatusNotifierItem(GDBusConnection* connection, const StatusNotifierSpec& spec, unsigned serial);
+  ~StatusNotifierItem();
+  StatusNotifierItem(const StatusNotifierItem&) = delete;
+  StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
+
+ private:
+  static void on_method_call(GDBusConnection* connection, const char* sender, const char* object_path,
+                             const char* interface_name, const char* method_name, GVariant* parameters,
+                             GDBusMethodInvocation* invocation, gpointer self);
+  static GVariant* on_get_property(GDBusConnection* connection, const char* sender, const char* object_path,
+                                   const char* interface_name, const char* property_name, GError** error,
+                                   gpointer self);
+  static void on_name_acquired(GDBusConnection* connection, const char* name, gpointer self);
+  static void on_watcher_appeared(GDBusConnection* connection, const char* name, const char* owner,
+                                  gpointer self);
+  Status export_object();
+  void register_with_watcher();
+
+  GDBusConnection* connection_;
+  std::string id_;
+  std::string tooltip_;
+  bool menu_is_primary_;
+  std::string bus_name_;
+  std::string object_path_;
+  std::string menu_path_;
+  GVariant* pixmaps_;
+  DbusmenuServer* menu_server_;
+  guint object_registration_ = 0;
+  guint name_owner_ = 0;
+  guint watcher_watch_ = 0;
+  bool name_acquired_ = false;
+  bool watcher_present_ = false;
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,48 @@
+#pragma once
+
+// The platform's tray icon: a status notifier item whose exported menu reports the chosen
+// entries back to the shell.
+
+#include <glib.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "menu_items.hpp"
+#include "shell/platform.hpp"
+#include "status_notifier.hpp"
+
+namespace shell::gtk {
+
+class Tray final : public platform::NativeTray {
+ public:
+  using Chosen = std::function<void(std::string_view tray_id, std::string_view item_id)>;
+
+  static Result<std::unique_ptr<platform::NativeTray>> create(const platform::TraySpec& spec, Chosen chosen);
+
+  Tray(std::string id, std::shared_ptr<DbusMenu> menu, Chosen chosen);
+  ~Tray() override;
+  Tray(const Tray&) = delete;
+  Tray& operator=(const Tray&) = delete;
+
+ private:
+  struct Binding {
+    Tray* tray;
+    std::shared_ptr<DbusMenuItem> item;
+    gulong handler = 0;
+  };
+
+  static void on_item_activated(DbusmenuMenuitem* native, guint timestamp, gpointer binding);
+  void choose(DbusMenuItem& item) const;
+
+  std::string id_;
+  std::shared_ptr<DbusMenu> menu_;
+  Chosen chosen_;
+  std::vector<std::unique_ptr<Binding>> bindings_;
+  std::unique_ptr<StatusNotifierItem> notifier_;
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,199 @@
+#include "web_view.hpp"
+
+#include <utility>
+
+#include "guarded.hpp"
+
+namespace shell::gtk {
+namespace {
+
+using platform::PageMessage;
+using platform::UserScript;
+
+template <class Handler>
+void connect(gpointer instance, const char* signal, Handler handler, gpointer data) {
+  g_signal_connect(instance, signal, reinterpret_cast<GCallback>(handler), data);  // NOLINT: GLib's untyped callbacks
+}
+
+WebKitUserScript* make_user_script(const UserScript& script) {
+  const auto frames =
+      script.top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
+  if (script.world == UserScript::World::shell) {
+    return webkit_user_script_new_for_world(script.source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                            WebView::kShellWorldName, nullptr, nullptr);
+  }
+  return webkit_user_script_new(script.source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                nullptr);
+}
+
+// The posted value as text: strings as they are, anything else as its JSON form.
+std::string message_body(JSCValue* value) {
+  char* text = jsc_value_is_string(value) != FALSE ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+  std::string body = text != nullptr ? text : "";
+  g_free(text);
+  return body;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spec, platform::WindowEvents& events) {
+  for (const UserScript& script : spec.user_scripts) {
+    // The channel trusts a message from the shell's world as coming from the top frame;
+    // a shell script running in sub-frames would make that untrue.
+    if (script.world == UserScript::World::shell && !script.top_frame_only) {
+      return make_error("a script in the shell's world must be limited to the top frame");
+    }
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const UserScript& script : spec.user_scripts) {
+    WebKitUserScript* user_script = make_user_script(script);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+  }
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  g_object_unref(content);  // the view holds its own reference
+  auto web_view = std::make_unique<WebView>(view, events);
+
+  // Script messages carry no sender, so the two worlds are told apart by the kind of handler:
+  // the page's world gets a handler that answers (a refusal rejects the caller's promise),
+  // the shell's world a plain one, each arriving through its own signal.
+  connect(content, "script-message-received::shell", &WebView::on_shell_world_message, web_view.get());
+  connect(content, "script-message-with-reply-received::shell", &WebView::on_page_world_message, web_view.get());
+  if (webkit_user_content_manager_register_script_message_handler_in_world(content, kChannelName,
+                                                                           kShellWorldName) == FALSE ||
+      webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannelName, nullptr) ==
+          FALSE) {
+    return make_error("the web view's message channel could not be registered");
+  }
+  return web_view;
+}
+
+WebView::WebView(WebKitWebView* view, platform::WindowEvents& events)
+    : view_(view), content_(webkit_web_view_get_user_content_manager(view)), events_(events) {
+  g_object_ref_sink(view_);
+  connect(view_, "decide-policy", &WebView::on_decide_policy, this);
+  connect(view_, "load-changed", &WebView::on_load_changed, this);
+  connect(view_, "web-process-terminated", &WebView::on_web_process_terminated, this);
+}
+
+WebView::~WebView() {
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(content_, this);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kChannelName, kShellWorldName);
+  webkit_user_content_manager_unregister_script_message_handler(content_, kChannelName);
+  g_object_unref(view_);
+}
+
+GtkWidget* WebView::widget() const { return GTK_WIDGET(view_); }
+
+void WebView::load(std::string_view url) {
+  const std::string text(url);
+  webkit_web_view_load_uri(view_, text.c_str());
+}
+
+void WebView::evaluate(std::string_view script) {
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+gboolean WebView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self) {
+  auto* web_view = static_cast<WebView*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    web_view->open_requested_window(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    return FALSE;  // responses: WebKit's own handling
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (web_view->decide_navigation(uri)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+bool WebView::decide_navigation(const char* uri) {
+  const std::string target = uri != nullptr ? uri : "";
+  if (!approved_uri_.empty() && target == approved_uri_) {
+    approved_uri_.clear();
+    return true;
+  }
+  return call_guarded("the navigation hook", false, [&] { return events_.allow_navigation(target); });
+}
+
+// The shell has one window per web view: a request for a new window (a link with a target,
+// a script opening a window) is put to the navigation hook like any navigation and, when
+// allowed, loads in this view. No second window is ever opened.
+void WebView::open_requested_window(WebKitPolicyDecision* decision) {
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string target = uri != nullptr ? uri : "";
+  webkit_policy_decision_ignore(decision);
+  if (!target.empty() && decide_navigation(target.c_str())) {
+    approved_uri_ = target;
+    load(target);
+  }
+}
+
+void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer self) {
+  if (load_event == WEBKIT_LOAD_COMMITTED) {
+    const char* uri = webkit_web_view_get_uri(view);
+    static_cast<WebView*>(self)->committed_uri_ = uri != nullptr ? uri : "";
+  }
+}
+
+void WebView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer /*self*/) {
+  // A crashed page would otherwise leave an empty window for the rest of the session.
+  if (reason == WEBKIT_WEB_PROCESS_CRASHED || reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
+    webkit_web_view_reload(view);
+  }
+}
+
+std::string WebView::committed_origin() const {
+  if (committed_uri_.empty()) {
+    return "null";
+  }
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(committed_uri_.c_str());
+  gchar* text = webkit_security_origin_to_string(origin);
+  std::string serialized = text != nullptr ? text : "null";
+  g_free(text);
+  webkit_security_origin_unref(origin);
+  return serialized;
+}
+
+platform::PageReply WebView::deliver(PageMessage::Sender sender, JSCValue* value) {
+  const PageMessage message{sender, committed_origin(), message_body(value)};
+  return call_guarded("the page message handler", platform::PageReply{false, "the shell could not handle this"},
+                      [&] { return events_.page_message(message); });
+}
+
+void WebView::on_shell_world_message(WebKitUserContentManager* /*manager*/, WebKitJavascriptResult* result,
+                                     gpointer self) {
+  // This world's handler does not answer, so the reply has nowhere to go.
+  static_cast<void>(static_cast<WebView*>(self)->deliver(PageMessage::Sender::shell_world_top_frame,
+                                                         webkit_javascript_result_get_js_value(result)));
+}
+
+gboolean WebView::on_page_world_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
+                                        WebKitScriptMessageReply* reply, gpointer self) {
+  const platform::PageReply answer = static_cast<WebView*>(self)->deliver(PageMessage::Sender::page_script, value);
+  if (answer.ok) {
+    JSCValue* nothing = jsc_value_new_undefined(jsc_value_get_context(value));
+    webkit_script_message_reply_return_value(reply, nothing);
+    g_object_unref(nothing);
+  } else {
+    webkit_script_message_reply_return_error_message(reply, answer.error.c_str());
+  }
+  return TRUE;
+}
+
+}  // namespace shell::gtk

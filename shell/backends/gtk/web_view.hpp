@@ -1,0 +1,59 @@
+#pragma once
+
+// One WebKit web view with the shell's page boundary around it: user scripts in the page's
+// world or the shell's own, every top-frame navigation put to the window's navigation
+// hook, and the page-to-shell channel that tells the shell's scripts apart from the page's.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/platform.hpp"
+#include "shell/result.hpp"
+
+namespace shell::gtk {
+
+class WebView {
+ public:
+  // The name of the channel in both worlds, and of the shell's script world.
+  static constexpr const char* kChannelName = "shell";
+  static constexpr const char* kShellWorldName = "shell";
+
+  static Result<std::unique_ptr<WebView>> create(const platform::WindowSpec& spec, platform::WindowEvents& events);
+
+  WebView(WebKitWebView* view, platform::WindowEvents& events);
+  ~WebView();
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+
+  [[nodiscard]] GtkWidget* widget() const;
+  void load(std::string_view url);
+  void evaluate(std::string_view script);
+
+ private:
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
+  static void on_shell_world_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                                     gpointer self);
+  static gboolean on_page_world_message(WebKitUserContentManager* manager, JSCValue* value,
+                                        WebKitScriptMessageReply* reply, gpointer self);
+
+  bool decide_navigation(const char* uri);
+  void open_requested_window(WebKitPolicyDecision* decision);
+  [[nodiscard]] std::string committed_origin() const;
+  platform::PageReply deliver(platform::PageMessage::Sender sender, JSCValue* value);
+
+  WebKitWebView* view_;
+  WebKitUserContentManager* content_;
+  platform::WindowEvents& events_;
+  std::string committed_uri_;
+  std::string approved_uri_;  // a new-window request already allowed, now loading here
+};
+
+}  // namespace shell::gtk
