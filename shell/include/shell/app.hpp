@@ -4,6 +4,7 @@
 // handlers, the built application that runs the event loop, and the handle every callback
 // receives.
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -104,6 +105,7 @@ class AppBuilder {
   // Facilities are assembled and started in the order they are registered.
   AppBuilder& plugin(std::unique_ptr<Facility> facility);
   template <class F>
+    requires std::derived_from<F, Facility>
   AppBuilder& plugin(F facility) {
     return plugin(std::unique_ptr<Facility>(std::make_unique<F>(std::move(facility))));
   }

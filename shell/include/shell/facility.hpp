@@ -30,6 +30,9 @@ class Facility {
   Facility() = default;
   Facility(const Facility&) = delete;
   Facility& operator=(const Facility&) = delete;
+  // Facilities are handed to the builder by value, so they can be moved before assembly.
+  Facility(Facility&&) noexcept = default;
+  Facility& operator=(Facility&&) = delete;
   virtual ~Facility() = default;
 
   [[nodiscard]] virtual std::string_view name() const = 0;
