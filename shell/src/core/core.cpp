@@ -164,6 +164,15 @@ Result<Window> Core::create_window(platform::WindowSpec spec, std::vector<std::s
   return window;
 }
 
+void Core::forget_window(const std::shared_ptr<WindowEntry>& entry) {
+  {
+    const std::scoped_lock lock(windows_mutex_);
+    const auto found = windows_.find(entry->label);
+    if (found != windows_.end() && found->second == entry) windows_.erase(found);
+  }
+  platform_->post([entry] { entry->native.reset(); });
+}
+
 Status Core::add_tray(const platform::TraySpec& spec, MenuEventHandler handler) {
   if (!on_main_thread()) return make_error("tray icons are created on the main thread");
   if (trays_.contains(spec.id)) return make_error("a tray icon with the id \"" + spec.id + "\" already exists");

@@ -52,6 +52,10 @@ class Core final : public platform::DesktopEvents, public std::enable_shared_fro
   Result<Window> create_window(platform::WindowSpec spec, std::vector<std::string> top_frame_scripts,
                                NavigationHook hook);
 
+  // A window the backend is closing leaves the registry; its native object is released
+  // from the loop, after the backend's close callback has returned.
+  void forget_window(const std::shared_ptr<WindowEntry>& entry);
+
   Status add_tray(const platform::TraySpec& spec, MenuEventHandler handler);
 
   // Called by a window's events object.

@@ -22,7 +22,10 @@ void WindowEntry::deliver(WindowEvent& event) {
 bool WindowEntry::prevent_close() {
   WindowEvent event = WindowEvent::close_requested();
   deliver(event);
-  return event.close_prevented();
+  if (event.close_prevented()) return true;
+  // The backend closes the window once we return: the label is free again at once.
+  if (const std::shared_ptr<Core> owner = core.lock()) owner->forget_window(shared_from_this());
+  return false;
 }
 
 void WindowEntry::moved(PhysicalPosition position) {

@@ -1,0 +1,215 @@
+// The application's life as the core drives it: assembly, backend loading, start, set-up
+// and the orderly exit.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "recording_facility.hpp"
+#include "shell/app.hpp"
+#include "shell/sim/desktop.hpp"
+
+namespace shell {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::Journal;
+using testing::make_journal;
+using testing::RecordingFacility;
+
+struct Fixture {
+  sim::Desktop desktop;
+  Journal journal = make_journal();
+
+  // A loader that notes when the backend is loaded.
+  PlatformLoader recording_loader() {
+    return [this]() -> Result<std::unique_ptr<platform::Platform>> {
+      journal->push_back("load backend");
+      return desktop.make_platform();
+    };
+  }
+
+  AppBuilder builder() {
+    AppBuilder builder(recording_loader(), testing::test_launch());
+    builder.plugin(std::make_unique<RecordingFacility>("first", journal));
+    builder.plugin(std::make_unique<RecordingFacility>("second", journal));
+    return builder;
+  }
+
+  RunEventHandler recording_run_handler() {
+    return [journal = journal](const AppHandle& /*app*/, const RunEvent& event) {
+      switch (event.kind) {
+        case RunEvent::Kind::ready:
+          journal->push_back("run ready");
+          break;
+        case RunEvent::Kind::reopen:
+          journal->push_back("run reopen");
+          break;
+        case RunEvent::Kind::exit_requested:
+          journal->push_back("run exit_requested " + std::to_string(event.exit_code));
+          break;
+        case RunEvent::Kind::exit:
+          journal->push_back("run exit " + std::to_string(event.exit_code));
+          break;
+      }
+    };
+  }
+};
+
+TEST(AppLifecycle, AssemblesLoadsStartsAndSetsUpInRegistrationOrder) {
+  Fixture f;
+  auto builder = f.builder();
+  builder.setup([journal = f.journal](const AppHandle& /*app*/) {
+    journal->push_back("setup");
+    return Status{};
+  });
+  auto app = std::move(builder).build(Config{});
+  ASSERT_TRUE(app.has_value()) << app.error().description;
+  f.journal->push_back("built");
+  EXPECT_EQ(std::move(app).value().run_until_exit(f.recording_run_handler()), sim::Desktop::kScriptEnded);
+  EXPECT_THAT(*f.journal, ElementsAre("first assemble", "second assemble", "load backend", "built",
+                                      "first start", "second start", "run ready", "setup"));
+}
+
+TEST(AppLifecycle, FailedAssemblyIsTheBuildErrorAndLoadsNoBackend) {
+  Fixture f;
+  AppBuilder builder(f.recording_loader(), testing::test_launch());
+  builder.plugin(std::make_unique<RecordingFacility>("first", f.journal));
+  auto broken = std::make_unique<RecordingFacility>("broken", f.journal);
+  broken->failing_assembly("socket in use");
+  builder.plugin(std::move(broken));
+  builder.plugin(std::make_unique<RecordingFacility>("third", f.journal));
+
+  auto app = std::move(builder).build(Config{});
+  ASSERT_FALSE(app.has_value());
+  EXPECT_EQ(app.error().description, "broken: socket in use");
+  EXPECT_THAT(*f.journal, ElementsAre("first assemble", "broken assemble"));
+}
+
+TEST(AppLifecycle, BackendLoadErrorIsTheBuildError) {
+  AppBuilder builder([]() -> Result<std::unique_ptr<platform::Platform>> { return make_error("no display"); },
+                     testing::test_launch());
+  auto app = std::move(builder).build(Config{});
+  ASSERT_FALSE(app.has_value());
+  EXPECT_EQ(app.error().description, "no display");
+}
+
+TEST(AppLifecycleDeathTest, SetupErrorIsReportedAndAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        sim::Desktop desktop;
+        AppBuilder builder(desktop.loader(), testing::test_launch());
+        builder.setup([](const AppHandle& /*app*/) { return Status(make_error("no main window")); });
+        auto app = std::move(builder).build(Config{});
+        if (app) static_cast<void>(std::move(app).value().run_until_exit({}));
+      },
+      "application set-up failed: no main window");
+}
+
+struct ExitCase {
+  const char* name;
+  std::function<void(sim::Desktop&, const AppHandle&)> ask;  // asks for the exit, perhaps twice
+  int expected_code;
+};
+
+class ExitSequence : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitSequence, RunsOnceInOrderAndQuitsWithTheFirstCode) {
+  Fixture f;
+  auto app = f.builder().build(Config{});
+  ASSERT_TRUE(app.has_value()) << app.error().description;
+  const AppHandle handle = app->handle();
+  f.desktop.then([&](sim::Desktop& desktop) {
+    f.journal->clear();
+    GetParam().ask(desktop, handle);
+  });
+  const int code = std::move(app).value().run_until_exit(f.recording_run_handler());
+
+  const std::string expected = std::to_string(GetParam().expected_code);
+  EXPECT_EQ(code, GetParam().expected_code);
+  EXPECT_EQ(f.desktop.exit_code(), GetParam().expected_code);
+  EXPECT_THAT(*f.journal, ElementsAre("run exit_requested " + expected, "first exiting", "second exiting",
+                                      "run exit " + expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, ExitSequence,
+    ::testing::Values(
+        ExitCase{"handle", [](sim::Desktop&, const AppHandle& app) { app.exit(3); }, 3},
+        ExitCase{"handle_twice",
+                 [](sim::Desktop&, const AppHandle& app) {
+                   app.exit(3);
+                   app.exit(4);
+                 },
+                 3},
+        ExitCase{"system", [](sim::Desktop& desktop, const AppHandle&) { desktop.request_exit(5); }, 5},
+        ExitCase{"system_then_handle",
+                 [](sim::Desktop& desktop, const AppHandle& app) {
+                   desktop.request_exit(5);
+                   desktop.then([app](sim::Desktop&) { app.exit(6); });
+                 },
+                 5},
+        ExitCase{"from_another_thread",
+                 [](sim::Desktop& desktop, const AppHandle& app) {
+                   std::thread([app] { app.exit(7); }).join();
+                   EXPECT_TRUE(desktop.wait_for_post(std::chrono::seconds(5)));
+                 },
+                 7}),
+    [](const ::testing::TestParamInfo<ExitCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST(AppLifecycle, ReopenRequestReachesTheRunHandler) {
+  Fixture f;
+  auto app = f.builder().build(Config{});
+  ASSERT_TRUE(app.has_value()) << app.error().description;
+  f.desktop.then([&](sim::Desktop& desktop) {
+    f.journal->clear();
+    desktop.request_reopen();
+  });
+  static_cast<void>(std::move(app).value().run_until_exit(f.recording_run_handler()));
+  EXPECT_THAT(*f.journal, ElementsAre("run reopen"));
+}
+
+TEST(AppLifecycle, PostedTaskRunsOnTheLoopAndAThrowDoesNotStopIt) {
+  Fixture f;
+  auto app = f.builder().build(Config{});
+  ASSERT_TRUE(app.has_value()) << app.error().description;
+  const AppHandle handle = app->handle();
+  f.desktop.then([&](sim::Desktop& desktop) {
+    std::thread([&] {
+      handle.post([] { throw std::runtime_error("task failure"); });
+      handle.post([&] { f.journal->push_back(handle.platform().is_main_thread() ? "main" : "other"); });
+    }).join();
+    EXPECT_TRUE(desktop.wait_for_post(std::chrono::seconds(5), 2));
+  });
+  ::testing::internal::CaptureStderr();
+  static_cast<void>(std::move(app).value().run_until_exit({}));
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(*f.journal, ::testing::Contains("main"));
+  EXPECT_THAT(errors, ::testing::HasSubstr("task failure"));
+}
+
+TEST(LaunchContext, CurrentReadsThisProcess) {
+  const LaunchContext context = LaunchContext::current();
+  ASSERT_FALSE(context.arguments.empty());
+  EXPECT_THAT(context.arguments[0], ::testing::EndsWith("shell_tests"));
+  EXPECT_THAT(context.executable_path, ::testing::EndsWith("/shell_tests"));
+  EXPECT_EQ(context.executable_path.front(), '/');
+  EXPECT_FALSE(context.working_directory.empty());
+}
+
+TEST(DesktopPlatform, MissingModuleIsAnErrorNamingIt) {
+  const std::string executable = LaunchContext::current().executable_path;
+  if (std::filesystem::exists(std::filesystem::path(executable).parent_path() / "shell-gtk.so")) {
+    GTEST_SKIP() << "this build has the backend module beside the test binary";
+  }
+  auto platform = desktop_platform()();
+  ASSERT_FALSE(platform.has_value());
+  EXPECT_THAT(platform.error().description, ::testing::HasSubstr("cannot load the desktop backend"));
+  EXPECT_THAT(platform.error().description, ::testing::HasSubstr("shell-gtk.so"));
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,99 @@
+// Deep-link delivery: launch arguments, the link event's payload and the current links.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "recording_facility.hpp"
+#include "shell/app.hpp"
+#include "shell/deep_links.hpp"
+
+namespace shell {
+namespace {
+
+std::vector<std::string> hrefs(const std::optional<std::vector<url::Url>>& links) {
+  std::vector<std::string> texts;
+  if (links) {
+    for (const auto& link : *links) texts.emplace_back(link.href());
+  }
+  return texts;
+}
+
+struct DeepLinksFixture : ::testing::Test {
+  Config config;
+  DeepLinks links;
+
+  void assemble(std::vector<std::string> arguments = {"/opt/test/app"}) {
+    config.url_schemes = {"uxa"};
+    const LaunchContext launch = testing::test_launch(std::move(arguments));
+    ASSERT_TRUE(links.assemble(AssemblyContext{config, launch}).has_value());
+  }
+  [[nodiscard]] std::optional<std::vector<url::Url>> current() const {
+    auto result = links.current();
+    EXPECT_TRUE(result.has_value());
+    return result.has_value() ? *result : std::nullopt;
+  }
+};
+
+TEST_F(DeepLinksFixture, ClaimedUrlsAmongLaunchArgumentsBecomeTheCurrentLinks) {
+  assemble({"uxa://not-the-program-path", "--au-demarrage", "uxa://auth?code=abcdefgh", "https://app.example/",
+            "UXA://Other", "not a url", "uxa:"});
+  EXPECT_THAT(hrefs(current()), ::testing::ElementsAre("uxa://auth?code=abcdefgh", "uxa://Other", "uxa:"));
+}
+
+TEST_F(DeepLinksFixture, NoClaimedLaunchArgumentLeavesNoCurrentLinks) {
+  assemble({"/opt/test/app", "--flag", "https://app.example/"});
+  EXPECT_FALSE(current().has_value());
+}
+
+TEST_F(DeepLinksFixture, ProgramPathAloneLeavesNoCurrentLinks) {
+  assemble({"uxa://auth?code=abcdefgh"});
+  EXPECT_FALSE(current().has_value());
+}
+
+TEST_F(DeepLinksFixture, PayloadIsACompactJsonArrayInOrderAndStoredAfterListenersRan) {
+  assemble();
+  std::vector<std::string> payloads;
+  std::vector<std::vector<std::string>> current_during_listener;
+  links.on_open_url([&](std::string_view payload) {
+    payloads.emplace_back(payload);
+    current_during_listener.push_back(hrefs(current()));
+  });
+  links.on_open_url([&](std::string_view payload) { payloads.push_back("second " + std::string(payload)); });
+
+  links.deliver({"uxa://auth?code=first", "mailto:a@b.example", "uxa://host/a\\b", "garbage", "uxa://x/\"q\""});
+  links.deliver({"uxa://again"});
+
+  const std::string first = R"(["uxa://auth?code=first","uxa://host/a\\b","uxa://x/%22q%22"])";
+  EXPECT_THAT(payloads, ::testing::ElementsAre(first, "second " + first, R"(["uxa://again"])",
+                                               R"(second ["uxa://again"])"));
+  EXPECT_THAT(current_during_listener,
+              ::testing::ElementsAre(std::vector<std::string>{},
+                                     std::vector<std::string>{"uxa://auth?code=first", "uxa://host/a\\b",
+                                                              "uxa://x/%22q%22"}));
+  EXPECT_THAT(hrefs(current()), ::testing::ElementsAre("uxa://again"));
+}
+
+TEST_F(DeepLinksFixture, NothingHappensWhenEveryTextIsDropped) {
+  assemble({"/opt/test/app", "uxa://launch"});
+  int calls = 0;
+  links.on_open_url([&](std::string_view) { ++calls; });
+  links.deliver({"https://app.example/", "not a url", ""});
+  links.deliver({});
+  EXPECT_EQ(calls, 0);
+  EXPECT_THAT(hrefs(current()), ::testing::ElementsAre("uxa://launch"));
+}
+
+TEST_F(DeepLinksFixture, MovedFacilityKeepsItsState) {
+  assemble({"/opt/test/app", "uxa://launch"});
+  int calls = 0;
+  links.on_open_url([&](std::string_view) { ++calls; });
+  DeepLinks moved(std::move(links));
+  moved.deliver({"uxa://after"});
+  EXPECT_EQ(calls, 1);
+  auto now = moved.current();
+  ASSERT_TRUE(now.has_value());
+  EXPECT_THAT(hrefs(*now), ::testing::ElementsAre("uxa://after"));
+}
+
+}  // namespace
+}  // namespace shell
