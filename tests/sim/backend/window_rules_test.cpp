@@ -227,7 +227,7 @@ TEST_F(UserActions, CloseDestroysTheWindowUnlessPrevented) {
   desktop.then([](Desktop& d) { d.request_close("main"); });
   run_with_window();
   EXPECT_EQ(desktop.window("main"), nullptr);
-  EXPECT_EQ(window_events.events.back(), "unfocused");
+  EXPECT_EQ(window_events.events.back(), "prevent_close");
   EXPECT_FALSE(window->show());
   EXPECT_EQ(desktop.log_lines().back(), "main show (failed)");
 }

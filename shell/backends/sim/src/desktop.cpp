@@ -87,7 +87,9 @@ void Desktop::request_close(std::string label) {
   state_->loop.post([state = state_.get(), label = std::move(label)] {
     detail::WindowRecord* window = state->live_window(label);
     if (window == nullptr || window->events->prevent_close() || window->destroyed) return;
-    state->hide(*window);
+    // A destroyed window says nothing more to the shell, not even that it lost the focus.
+    window->state.visible = false;
+    window->state.focused = false;
     window->destroyed = true;
   });
 }
