@@ -1,0 +1,144 @@
+#pragma once
+
+// How a record and its window meet: applying a record to a new window, following the
+// window's moves and resizes, and reading the record back from the window. Written over any
+// window-like type with the questions and requests of shell::Window, so the rules can be
+// driven by a scripted window as well as by a real one.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "shell/geometry.hpp"
+#include "shell/result.hpp"
+#include "shell/window_state.hpp"
+#include "window_record.hpp"
+
+namespace shell::window_state {
+
+[[nodiscard]] constexpr bool has_flag(std::uint8_t flags, StateFlag flag) {
+  return (flags & static_cast<std::uint8_t>(flag)) != 0;
+}
+
+// A window at `position` of `size` can be reached by the user when one of its corners lies
+// on a monitor. Left and top edges belong to a monitor, right and bottom edges do not.
+bool reaches_a_monitor(PhysicalPosition position, PhysicalSize size, std::span<const Monitor> monitors);
+
+// The record of a window the file knew nothing about: what it looks like now.
+template <class W>
+WindowRecord record_from_window(const W& window, std::uint8_t flags) {
+  WindowRecord record;
+  const PhysicalSize size = window.inner_size().value_or(PhysicalSize{});
+  const PhysicalPosition position = window.outer_position().value_or(PhysicalPosition{});
+  record.width = size.width;
+  record.height = size.height;
+  record.x = position.x;
+  record.y = position.y;
+  record.maximized = window.is_maximized().value_or(false);
+  record.decorated = window.is_decorated().value_or(true);
+  record.fullscreen = window.is_fullscreen().value_or(false);
+  if (has_flag(flags, StateFlag::visible)) record.visible = window.is_visible().value_or(true);
+  return record;
+}
+
+// Applies the remembered properties that `flags` names, in a fixed order, and stops at the
+// first request the window refuses: what follows a refusal would build on a state the
+// window never reached. `monitors` is asked only when the position is to be applied.
+template <class W, class MonitorsQuestion>
+Status apply_record(const W& window, const WindowRecord& record, std::uint8_t flags,
+                    const MonitorsQuestion& monitors) {
+  if (has_flag(flags, StateFlag::decorations)) {
+    if (Status status = window.set_decorations(record.decorated); !status) return status;
+  }
+  if (has_flag(flags, StateFlag::position)) {
+    // A maximized window's own place is the maximized frame; it comes back to where it was.
+    const PhysicalPosition place = record.maximized ? PhysicalPosition{record.prev_x, record.prev_y}
+                                                    : PhysicalPosition{record.x, record.y};
+    const Result<std::vector<Monitor>> available = monitors();
+    if (available && reaches_a_monitor(place, PhysicalSize{record.width, record.height}, *available)) {
+      if (Status status = window.set_position(place); !status) return status;
+    }
+  }
+  if (has_flag(flags, StateFlag::size)) {
+    if (Status status = window.set_inner_size(PhysicalSize{record.width, record.height}); !status)
+      return status;
+  }
+  if (has_flag(flags, StateFlag::maximized) && record.maximized) {
+    if (Status status = window.maximize(); !status) return status;
+  }
+  if (has_flag(flags, StateFlag::fullscreen)) {
+    if (Status status = window.set_fullscreen(record.fullscreen); !status) return status;
+  }
+  if (has_flag(flags, StateFlag::visible)) {
+    if (Status status = record.visible ? window.show() : window.hide(); !status) return status;
+  }
+  return {};
+}
+
+// A minimized window's frame is parked by the system; that place is not the user's.
+template <class W>
+bool move_counts(const W& window) {
+  return !window.is_minimized().value_or(false);
+}
+
+inline void record_move(WindowRecord& record, PhysicalPosition position) {
+  record.prev_x = record.x;
+  record.prev_y = record.y;
+  record.x = position.x;
+  record.y = position.y;
+}
+
+// The size to remember after a resize, or nothing when the resize says nothing about the
+// window's normal size. Only a decorated, resizable window can be maximized by the user, so
+// only for such a window is the maximized answer believed.
+template <class W>
+std::optional<PhysicalSize> size_after_resize(const W& window, PhysicalSize reported) {
+  if (window.is_minimized().value_or(false)) return std::nullopt;
+  const bool maximized = window.is_decorated().value_or(false) && window.is_resizable().value_or(false) &&
+                         window.is_maximized().value_or(false);
+  if (maximized) return std::nullopt;
+  return window.inner_size().value_or(reported);
+}
+
+// Reads the window's present state into `record`, stopping at the first question that fails;
+// what was read before the failure stays. Position and size are only read from a normal
+// window: a maximized or minimized frame is not the one to come back to.
+template <class W>
+Status refresh_record(WindowRecord& record, const W& window, std::uint8_t flags) {
+  const Result<bool> maximized = window.is_maximized();
+  if (!maximized) return maximized.error();
+  const Result<bool> minimized = window.is_minimized();
+  if (!minimized) return minimized.error();
+  record.maximized = *maximized;
+
+  const Result<bool> fullscreen = window.is_fullscreen();
+  if (!fullscreen) return fullscreen.error();
+  record.fullscreen = *fullscreen;
+
+  const Result<bool> decorated = window.is_decorated();
+  if (!decorated) return decorated.error();
+  record.decorated = *decorated;
+
+  if (has_flag(flags, StateFlag::visible)) {
+    const Result<bool> visible = window.is_visible();
+    if (!visible) return visible.error();
+    record.visible = *visible;
+  }
+
+  if (!*maximized && !*minimized) {
+    const Result<PhysicalSize> size = window.inner_size();
+    if (!size) return size.error();
+    if (size->width > 0 && size->height > 0) {
+      record.width = size->width;
+      record.height = size->height;
+    }
+    const Result<PhysicalPosition> position = window.outer_position();
+    if (!position) return position.error();
+    record.x = position->x;
+    record.y = position->y;
+  }
+  return {};
+}
+
+}  // namespace shell::window_state
