@@ -33,7 +33,7 @@ std::vector<shell::Grant> page_grants() {
   }};
 }
 
-shell::App assemble(shell::PlatformLoader platform, shell::LaunchContext launch) {
+shell::App assemble(shell::PlatformLoader platform, shell::LaunchContext launch, shell::Config config) {
   shell::AppBuilder builder(std::move(platform), std::move(launch));
   // The order of this table is the order in which the shell sets the facilities up; the
   // single-instance guard comes first so that a second launch hands over before anything
@@ -44,28 +44,30 @@ shell::App assemble(shell::PlatformLoader platform, shell::LaunchContext launch)
       .plugin(shell::UrlLauncher())                                                 // 3
       .plugin(shell::LaunchAtLogin({.arguments = {std::string(kLoginMarker)}}))     // 4
       .plugin(shell::WindowState({.file_name = ".window-state.json",                // 5
-                                  .flags = static_cast<std::uint8_t>(
-                                      static_cast<unsigned>(shell::StateFlag::size) |
-                                      static_cast<unsigned>(shell::StateFlag::position) |
-                                      static_cast<unsigned>(shell::StateFlag::maximized) |
-                                      static_cast<unsigned>(shell::StateFlag::decorations) |
-                                      static_cast<unsigned>(shell::StateFlag::fullscreen))}))
+                                  .flags = shell::state_flags({shell::StateFlag::size, shell::StateFlag::position,
+                                                               shell::StateFlag::maximized,
+                                                               shell::StateFlag::decorations,
+                                                               shell::StateFlag::fullscreen})}))
       .plugin(shell::GlobalShortcuts(handle_shortcut))                              // 6
       .setup(set_up)                                                                // 7
       .on_window_event(handle_window_event);                                        // 8
-  auto app = std::move(builder).build(product_configuration(page_grants()));        // 9
+  auto app = std::move(builder).build(std::move(config));                           // 9
   if (!app) fail_fatally("démarrage d'Uxa impossible", app.error().description);
   return std::move(app).value();
 }
 
 }  // namespace
 
-int run_on(shell::PlatformLoader platform, shell::LaunchContext launch) {
-  return assemble(std::move(platform), std::move(launch)).run_until_exit(handle_run_event);  // 10
+int run_on(shell::PlatformLoader platform, shell::LaunchContext launch, std::string identifier) {
+  shell::Config config = product_configuration(page_grants());
+  config.identifier = std::move(identifier);
+  return assemble(std::move(platform), std::move(launch), std::move(config))
+      .run_until_exit(handle_run_event);  // 10
 }
 
 void run() {
-  assemble(shell::desktop_platform(), shell::LaunchContext::current()).run(handle_run_event);  // 10
+  assemble(shell::desktop_platform(), shell::LaunchContext::current(), product_configuration(page_grants()))
+      .run(handle_run_event);  // 10
 }
 
 }  // namespace uxa

@@ -1,0 +1,167 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "app_on_sim.hpp"
+
+namespace uxa::testing {
+namespace {
+
+using Sim = shell::sim::Desktop;
+using Sender = shell::platform::PageMessage::Sender;
+
+// What a second launch of the application sends the running one.
+bool hand_off(const std::string& socket_path, const std::vector<std::string>& arguments) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof(address.sun_path) - 1);
+  bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;  // NOLINT
+  if (sent) {
+    std::string message = "/home/someone";
+    message.append(2, '\0');
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      if (i > 0) message.push_back('\0');
+      message += arguments[i];
+    }
+    sent = ::write(fd, message.data(), message.size()) == static_cast<ssize_t>(message.size());
+  }
+  ::close(fd);
+  return sent;
+}
+
+constexpr auto kSignInPage = "https://app.uxa.fr/connexion-bureau?code=abcdefgh%7E";
+
+class Links : public AppOnSim {
+ protected:
+  std::vector<std::string> loads() const { return desk.window("main")->loads; }
+};
+
+TEST_F(Links, ASignInLinkGivenAtStartIsHandledOnceAtSetUp) {
+  ASSERT_EQ(run({"--au-demarrage", "uxa://auth?code=abcdefgh~"}), Sim::kScriptEnded);
+  EXPECT_EQ(loads(), std::vector<std::string>{kSignInPage});
+  const long load = index_of({"main load_url", kSignInPage});
+  const long show = index_of({"main show"});
+  EXPECT_GE(load, 0);
+  EXPECT_LT(load, show);
+  EXPECT_TRUE(desk.window("main")->visible);
+  EXPECT_TRUE(desk.window("main")->evaluated_scripts.empty());  // deep links do not tell the page
+}
+
+TEST_F(Links, LinksOfASecondLaunchReachTheRunningInstanceInOrder) {
+  desk.then([this](Sim& d) {
+    ASSERT_TRUE(hand_off(socket_path(), {"/usr/bin/uxa-desktop", "uxa://auth?code=first-code",
+                                         "--autre", "uxa://auth?code=second-code"}));
+    // The guard's callback and the link delivery each post to the loop.
+    EXPECT_TRUE(d.wait_for_post(std::chrono::seconds(10), 2));
+  });
+  ASSERT_EQ(run({"--au-demarrage"}), Sim::kScriptEnded);
+  EXPECT_EQ(loads(), (std::vector<std::string>{"https://app.uxa.fr/connexion-bureau?code=first-code",
+                                               "https://app.uxa.fr/connexion-bureau?code=second-code"}));
+  EXPECT_TRUE(desk.window("main")->visible);
+}
+
+TEST_F(Links, ASecondLaunchWithoutLinksOnlyBringsTheWindowBack) {
+  desk.then([](Sim& d) { d.request_close("main"); });
+  desk.then([this](Sim& d) {
+    ASSERT_TRUE(hand_off(socket_path(), {"/usr/bin/uxa-desktop", "/tmp/some file.txt"}));
+    EXPECT_TRUE(d.wait_for_post(std::chrono::seconds(10)));
+  });
+  ASSERT_EQ(run(), Sim::kScriptEnded);
+  const auto* main = desk.window("main");
+  EXPECT_TRUE(main->visible && main->focused);
+  EXPECT_TRUE(main->loads.empty());
+  EXPECT_TRUE(main->evaluated_scripts.empty());
+}
+
+TEST_F(Links, OtherLinksOfTheSchemeOnlyBringTheWindowForward) {
+  ASSERT_EQ(run({"--au-demarrage", "uxa://ouvrir", "UXA://AUTH?code=abcdefgh"}), Sim::kScriptEnded);
+  EXPECT_TRUE(loads().empty());
+  EXPECT_EQ(count_of({"main show"}), 2);
+}
+
+TEST_F(Links, ASignInLinkWithoutAUsableCodeDoesNothingAtAll) {
+  ASSERT_EQ(run({"--au-demarrage", "uxa://auth?code=short", "uxa://auth", "uxa://auth?code=abcd+efgh"}),
+            Sim::kScriptEnded);
+  EXPECT_TRUE(loads().empty());
+  EXPECT_FALSE(desk.window("main")->visible);
+  EXPECT_EQ(count_of({"main show"}), 0);
+}
+
+TEST_F(Links, ForeignAddressesGoToTheDefaultApplications) {
+  desk.then([](Sim& d) {
+    EXPECT_FALSE(d.page_navigates("main", "https://example.org/page?x=1#y"));
+    EXPECT_FALSE(d.page_navigates("main", "mailto:contact@uxa.fr"));
+    EXPECT_FALSE(d.page_navigates("main", "tel:+33123456789"));
+    EXPECT_FALSE(d.page_navigates("main", "data:text/html,hello"));
+    EXPECT_FALSE(d.page_navigates("main", "file:///etc/passwd"));
+    EXPECT_FALSE(d.page_navigates("main", "app-local://localhost/index.html"));
+    EXPECT_FALSE(d.page_navigates("main", "uxa://auth?code=abcdefgh"));
+    EXPECT_TRUE(d.page_navigates("main", "about:blank"));
+    EXPECT_TRUE(d.page_navigates("main", "https://app.uxa.fr/espace"));
+  });
+  ASSERT_EQ(run(), Sim::kScriptEnded);
+  EXPECT_EQ(desk.opened_uris(), (std::vector<std::string>{"https://example.org/page?x=1#y",
+                                                          "mailto:contact@uxa.fr", "tel:+33123456789"}));
+  EXPECT_EQ(desk.window("main")->current_url, "https://app.uxa.fr/espace");
+  // A uxa link followed inside the page never reaches the link handling.
+  EXPECT_TRUE(loads().empty());
+}
+
+struct CommandCase {
+  const char* name;
+  Sender sender;
+  std::string body;
+  std::optional<std::string> origin;  // the page's; the app's when empty
+  bool allowed;
+};
+
+class PageCommands : public Links, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(PageCommands, OnlyTheLinkInterceptionMayOpenAnAddress) {
+  const auto& c = GetParam();
+  desk.then([&c](Sim& d) {
+    const auto reply = d.page_posts("main", c.sender, c.body, c.origin);
+    EXPECT_EQ(reply.ok, c.allowed) << reply.error;
+    if (!reply.ok) {
+      EXPECT_FALSE(reply.error.empty());
+    }
+  });
+  ASSERT_EQ(run(), Sim::kScriptEnded);
+  EXPECT_EQ(desk.opened_uris().size(), c.allowed ? 1U : 0U);
+  EXPECT_TRUE(desk.window("main")->visible);
+}
+
+constexpr auto kShell = Sender::shell_world_top_frame;
+constexpr auto kPage = Sender::page_script;
+const std::string kOpen = R"({"command":"url-launcher:open","url":"https://example.org/"})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PageCommands,
+    ::testing::Values(
+        CommandCase{"granted_https", kShell, kOpen, std::nullopt, true},
+        CommandCase{"granted_mailto", kShell, R"({"command":"url-launcher:open","url":"mailto:a@b.fr"})",
+                    std::nullopt, true},
+        CommandCase{"page_script", kPage, kOpen, std::nullopt, false},
+        CommandCase{"other_origin", kShell, kOpen, "https://example.org", false},
+        CommandCase{"local_origin", kShell, kOpen, "app-local://localhost", false},
+        CommandCase{"opaque_origin", kShell, kOpen, "null", false},
+        CommandCase{"file_scheme", kShell, R"({"command":"url-launcher:open","url":"file:///etc/passwd"})",
+                    std::nullopt, false},
+        CommandCase{"javascript_scheme", kShell, R"({"command":"url-launcher:open","url":"javascript:alert(1)"})",
+                    std::nullopt, false},
+        CommandCase{"uxa_scheme", kShell, R"({"command":"url-launcher:open","url":"uxa://auth?code=abcdefgh"})",
+                    std::nullopt, false},
+        CommandCase{"hide_window", kShell, R"({"command":"window:hide"})", std::nullopt, false},
+        CommandCase{"login_item", kShell, R"({"command":"launch-at-login:enable"})", std::nullopt, false},
+        CommandCase{"not_json", kShell, "url-launcher:open https://example.org/", std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace uxa::testing

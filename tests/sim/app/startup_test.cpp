@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "app_on_sim.hpp"
+#include "bridge_script.hpp"
+#include "setup.hpp"
+#include "shell/config.hpp"
+
+namespace uxa::testing {
+namespace {
+
+using Sim = shell::sim::Desktop;
+using shell::platform::UserScript;
+
+class Startup : public AppOnSim {};
+
+TEST_F(Startup, SetsUpWindowTrayShortcutInThatOrder) {
+  EXPECT_EQ(run(), Sim::kScriptEnded);
+  const long window = index_of({"create_window", "main"});
+  const long open = index_of({"create_menu_item", "ouvrir"});
+  const long login = index_of({"create_menu_item", "demarrage"});
+  const long quit = index_of({"create_menu_item", "quitter"});
+  const long tray = index_of({"create_tray", "uxa"});
+  const long shortcut = index_of({"register_shortcut", "Alt+Space"});
+  ASSERT_GE(window, 0);
+  EXPECT_LT(window, open);
+  EXPECT_LT(open, login);
+  EXPECT_LT(login, quit);
+  EXPECT_LT(quit, tray);
+  EXPECT_LT(tray, shortcut);
+}
+
+TEST_F(Startup, TheLoginMarkerOnlyHidesTheWindow) {
+  ASSERT_EQ(run(), Sim::kScriptEnded);
+  Sim at_login;
+  ASSERT_EQ(run_on_desktop(at_login, {"--au-demarrage"}), Sim::kScriptEnded);
+
+  const auto* shown = desk.window("main");
+  const auto* hidden = at_login.window("main");
+  ASSERT_TRUE(shown && hidden);
+  EXPECT_TRUE(shown->visible && shown->focused);
+  EXPECT_FALSE(hidden->visible || hidden->focused);
+  EXPECT_FALSE(hidden->spec.visible);
+  // The page loads all the same, and the rest of the set-up is the same request for request.
+  EXPECT_EQ(hidden->current_url, "https://app.uxa.fr/");
+  EXPECT_EQ(desk.command_lines(), at_login.command_lines());
+}
+
+TEST_F(Startup, TheWindowGetsExactlyItsSettings) {
+  ASSERT_EQ(run(), Sim::kScriptEnded);
+  const auto* main = desk.window("main");
+  ASSERT_NE(main, nullptr);
+  const auto& spec = main->spec;
+  EXPECT_EQ(spec.title, "Uxa");
+  EXPECT_EQ(spec.url, "https://app.uxa.fr/");
+  EXPECT_EQ(spec.inner_size, (shell::LogicalSize{1200, 820}));
+  EXPECT_EQ(spec.min_inner_size, (shell::LogicalSize{400, 560}));
+  EXPECT_TRUE(spec.visible && spec.resizable && spec.decorated);
+
+  // The bridge script is the only page-world script, in the top frame only; the shell adds
+  // its own link-click interception in its own world.
+  std::vector<UserScript> page_scripts;
+  std::ranges::copy_if(spec.user_scripts, std::back_inserter(page_scripts),
+                       [](const UserScript& s) { return s.world == UserScript::World::page; });
+  ASSERT_EQ(page_scripts.size(), 1U);
+  EXPECT_TRUE(page_scripts[0].top_frame_only);
+  const auto origin = url::parse("https://app.uxa.fr").value().origin();
+  EXPECT_EQ(page_scripts[0].source, bridge_script(origin, shell::SemanticVersion{0, 1, 0, {}, {}}, "linux"));
+}
+
+TEST_F(Startup, RegistersTheSecondWindowTrayAndShortcutOnlyOnce) {
+  ASSERT_EQ(run(), Sim::kScriptEnded);
+  EXPECT_EQ(count_of({"create_window"}), 1);
+  EXPECT_EQ(count_of({"create_tray"}), 1);
+  EXPECT_EQ(count_of({"register_shortcut"}), 1);
+}
+
+TEST_F(Startup, AShortcutHeldElsewhereIsReportedAndTheRestStillWorks) {
+  desk.fail("register_shortcut");
+  desk.then([](Sim& d) { d.choose_menu_item("uxa", "ouvrir"); });
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(run({"uxa://ouvrir"}), Sim::kScriptEnded);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("[uxa] raccourci \u2325 Espace indisponible : ", 0), 0U) << err;
+  EXPECT_EQ(std::ranges::count(err, '\n'), 1);
+  EXPECT_TRUE(err.ends_with("\n"));
+  // The link given at start was still handled, and the menu still works.
+  EXPECT_GE(index_of({"main show"}), 0);
+  EXPECT_EQ(desk.window("main")->evaluated_scripts.size(), 1U);
+}
+
+TEST_F(Startup, ThePackagedPageIsServedUnderTheLocalOrigin) {
+  desk.then([](Sim& d) {
+    const auto root = d.fetch_local("app-local://localhost/");
+    const auto page = d.fetch_local("app-local://localhost/index.html");
+    const auto missing = d.fetch_local("app-local://localhost/autre.html");
+    ASSERT_TRUE(root && page && missing);
+    EXPECT_EQ(root->status, 200);
+    EXPECT_EQ(root->body, page->body);
+    EXPECT_NE(page->body.find("Uxa s'ouvre sur app.uxa.fr\u2026"), std::string::npos);
+    EXPECT_EQ(missing->status, 404);
+  });
+  ASSERT_EQ(run(), Sim::kScriptEnded);
+}
+
+using StartupDeathTest = Startup;
+
+TEST_F(StartupDeathTest, AWindowThatCannotBeCreatedEndsTheStart) {
+  desk.fail("create_window");
+  EXPECT_DEATH(run(), "set-up");
+}
+
+TEST_F(StartupDeathTest, ATrayThatCannotBeBuiltEndsTheStart) {
+  desk.fail("create_tray");
+  EXPECT_DEATH(run(), "set-up");
+}
+
+TEST_F(StartupDeathTest, AMenuItemThatCannotBeCreatedEndsTheStart) {
+  desk.fail_menu_item("quitter");
+  EXPECT_DEATH(run(), "set-up");
+}
+
+}  // namespace
+}  // namespace uxa::testing
+
+namespace uxa::testing {
+namespace {
+
+// The set-up step on its own, with its result kept instead of ending the process.
+TEST_F(Startup, NothingAfterAFailedWindowCreationRuns) {
+  desk.fail("create_window");
+  std::optional<shell::Status> result;
+  shell::LaunchContext launch{.arguments = {"/opt/uxa/uxa-desktop"}, .working_directory = "/", .executable_path = {}};
+  auto app = shell::AppBuilder(desk.loader(), launch)
+                 .setup([&result](const shell::AppHandle& handle) {
+                   result = set_up(handle);
+                   return shell::Status{};
+                 })
+                 .build(shell::Config{.product_name = "Uxa", .identifier = identifier});
+  ASSERT_TRUE(app);
+  std::move(*app).run_until_exit([](const shell::AppHandle&, const shell::RunEvent&) {});
+  ASSERT_TRUE(result.has_value());
+  EXPECT_FALSE(result->has_value());
+  EXPECT_EQ(index_of({"create_menu_item"}), -1);
+  EXPECT_EQ(index_of({"create_tray"}), -1);
+  EXPECT_EQ(index_of({"register_shortcut"}), -1);
+}
+
+}  // namespace
+}  // namespace uxa::testing
