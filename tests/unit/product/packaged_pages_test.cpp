@@ -1,8 +1,10 @@
 #include "shell/packaged_pages.hpp"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include "product_configuration.hpp"
@@ -59,6 +61,26 @@ TEST_F(PackagedPages, DecompressionRejectsBrokenStreams) {
     ASSERT_FALSE(result.has_value()) << name;
     // The description names the page so that a start-up diagnostic says which one.
     EXPECT_NE(result.error().description.find("/index.html"), std::string::npos) << name;
+  }
+}
+
+TEST(DecompressPage, GivesBackWhatWasCompressedWhateverItsSize) {
+  // Pages larger than the decoder's output chunk must come back whole and in order.
+  std::string large;
+  for (int line = 0; large.size() < 100'000; ++line)
+    large += "<p>ligne " + std::to_string(line) + "</p>\n";
+  for (const std::string& original : {std::string(), std::string("<!DOCTYPE html>\n"), large}) {
+    SCOPED_TRACE(original.size());
+    std::vector<std::uint8_t> compressed(BrotliEncoderMaxCompressedSize(original.size()) + 16);
+    std::size_t size = compressed.size();
+    ASSERT_EQ(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, original.size(),
+                                    reinterpret_cast<const std::uint8_t*>(original.data()), &size,
+                                    compressed.data()),
+              BROTLI_TRUE);
+    compressed.resize(size);
+    const auto result = shell::decompress_page({"/page.html", "text/html; charset=utf-8", compressed});
+    ASSERT_TRUE(result.has_value()) << result.error().description;
+    EXPECT_EQ(*result, original);
   }
 }
 
