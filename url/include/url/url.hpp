@@ -7,10 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace url {
 
 class Url;
+namespace detail {
+class UrlBuilder;
+}  // namespace detail
 
 // A parse failure, described by the Standard's name for the validation error that made it
 // fail (for example "missing-scheme-non-relative-URL").
@@ -78,13 +82,25 @@ class Url {
 
  private:
   friend ParseResult parse(std::string_view input, const Url* base);
-  // Representation is the implementation's: the serialisation plus component offsets.
+  friend class detail::UrlBuilder;
+  // Empty for an empty range, which is also what a default-constructed Url answers.
+  [[nodiscard]] std::string_view slice(std::uint32_t begin, std::uint32_t end) const {
+    if (begin >= end || end > buffer_.size()) return {};
+    return std::string_view(buffer_).substr(begin, end - begin);
+  }
+  [[nodiscard]] std::uint32_t username_start() const { return has_host_ ? scheme_end_ + 3 : scheme_end_ + 1; }
+
+  // The serialisation, and where each component ends in it. Without a host, username_end_,
+  // host_start_, host_end_ and port_end_ all sit just after the scheme's ":". The path
+  // starts at path_start_, which is port_end_ except when a "/." had to be written so that
+  // a path starting with "//" is not read back as a host.
   std::string buffer_;
-  std::uint32_t scheme_end_ = 0;
+  std::uint32_t scheme_end_ = 0;  // the ":" after the scheme
   std::uint32_t username_end_ = 0;
   std::uint32_t host_start_ = 0;
   std::uint32_t host_end_ = 0;
   std::uint32_t port_end_ = 0;
+  std::uint32_t path_start_ = 0;
   std::uint32_t path_end_ = 0;
   std::uint32_t query_end_ = 0;
   std::optional<std::uint16_t> port_;

@@ -1,0 +1,102 @@
+#include <string>
+
+#include "url/url.hpp"
+
+namespace url {
+
+std::optional<std::uint16_t> default_port(std::string_view scheme) {
+  if (scheme == "http" || scheme == "ws") return 80;
+  if (scheme == "https" || scheme == "wss") return 443;
+  if (scheme == "ftp") return 21;
+  return std::nullopt;
+}
+
+Origin Origin::tuple(std::string scheme, std::string host, std::optional<std::uint16_t> port) {
+  Origin origin;
+  origin.opaque_ = false;
+  origin.scheme_ = std::move(scheme);
+  origin.host_ = std::move(host);
+  origin.port_ = port;
+  return origin;
+}
+
+std::string Origin::serialize() const {
+  if (opaque_) return "null";
+  std::string text;
+  text.reserve(scheme_.size() + 3 + host_.size() + 6);
+  text.append(scheme_).append("://").append(host_);
+  if (port_) text.append(":").append(std::to_string(*port_));
+  return text;
+}
+
+bool operator==(const Origin& a, const Origin& b) {
+  if (a.opaque_ || b.opaque_) return false;
+  return a.scheme_ == b.scheme_ && a.host_ == b.host_ && a.port_ == b.port_;
+}
+
+std::string_view Url::href() const { return buffer_; }
+
+std::string_view Url::protocol() const { return slice(0, scheme_end_ + 1); }
+
+std::string_view Url::scheme() const { return slice(0, scheme_end_); }
+
+std::string_view Url::username() const { return has_host_ ? slice(username_start(), username_end_) : ""; }
+
+std::string_view Url::password() const {
+  if (!has_host_ || username_end_ >= host_start_ || buffer_[username_end_] != ':') return "";
+  return slice(username_end_ + 1, host_start_ - 1);
+}
+
+std::string_view Url::hostname() const { return has_host_ ? slice(host_start_, host_end_) : ""; }
+
+std::string_view Url::host() const { return has_host_ ? slice(host_start_, port_end_) : ""; }
+
+std::string_view Url::port() const { return port_ ? slice(host_end_ + 1, port_end_) : ""; }
+
+std::string_view Url::pathname() const { return slice(path_start_, path_end_); }
+
+std::string_view Url::search() const { return query_end_ - path_end_ > 1 ? slice(path_end_, query_end_) : ""; }
+
+std::string_view Url::hash() const {
+  const auto size = static_cast<std::uint32_t>(buffer_.size());
+  return has_fragment_ && size - query_end_ > 1 ? slice(query_end_, size) : "";
+}
+
+bool Url::has_host() const { return has_host_; }
+
+bool Url::has_opaque_path() const { return opaque_path_; }
+
+std::optional<std::uint16_t> Url::port_number() const { return port_; }
+
+std::optional<std::uint16_t> Url::effective_port() const { return port_ ? port_ : default_port(scheme()); }
+
+std::optional<std::string_view> Url::query() const {
+  if (!has_query_) return std::nullopt;
+  return slice(path_end_ + 1, query_end_);
+}
+
+std::optional<std::string_view> Url::fragment() const {
+  if (!has_fragment_) return std::nullopt;
+  return slice(query_end_ + 1, static_cast<std::uint32_t>(buffer_.size()));
+}
+
+std::string Url::serialize(bool exclude_fragment) const {
+  if (exclude_fragment && has_fragment_) return buffer_.substr(0, query_end_);
+  return buffer_;
+}
+
+Origin Url::origin() const {
+  const std::string_view name = scheme();
+  if (name == "blob") {
+    // A blob URL's origin is that of the web address it wraps, when it wraps one.
+    const ParseResult inner = parse(pathname());
+    if (inner && (inner->scheme() == "http" || inner->scheme() == "https")) return inner->origin();
+    return Origin::opaque();
+  }
+  if (name == "http" || name == "https" || name == "ws" || name == "wss" || name == "ftp") {
+    return Origin::tuple(std::string(name), std::string(hostname()), port_);
+  }
+  return Origin::opaque();
+}
+
+}  // namespace url
