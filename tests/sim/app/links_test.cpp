@@ -154,14 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"opaque_origin", kShell, kOpen, "null", false},
         CommandCase{"file_scheme", kShell, R"({"command":"url-launcher:open","url":"file:///etc/passwd"})",
                     std::nullopt, false},
-        CommandCase{"javascript_scheme", kShell, R"({"command":"url-launcher:open","url":"javascript:alert(1)"})",
+        CommandCase{"javascript_scheme", kShell, R"js({"command":"url-launcher:open","url":"javascript:alert(1)"})js",
                     std::nullopt, false},
         CommandCase{"uxa_scheme", kShell, R"({"command":"url-launcher:open","url":"uxa://auth?code=abcdefgh"})",
                     std::nullopt, false},
         CommandCase{"hide_window", kShell, R"({"command":"window:hide"})", std::nullopt, false},
         CommandCase{"login_item", kShell, R"({"command":"launch-at-login:enable"})", std::nullopt, false},
         CommandCase{"not_json", kShell, "url-launcher:open https://example.org/", std::nullopt, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace uxa::testing

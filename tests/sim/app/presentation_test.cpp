@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kPressed, kShown},
         ShortcutCase{"unreadable_focus_shows", [](Sim& d) { d.fail("is_focused", "main"); }, kAltSpace, kPressed,
                      kShown}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(Presentation, PressAndReleaseActOnce) {
   desk.then([](Sim& d) { d.request_close("main"); });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "app_on_sim.hpp"
@@ -34,6 +35,9 @@ TEST_F(Startup, SetsUpWindowTrayShortcutInThatOrder) {
 
 TEST_F(Startup, TheLoginMarkerOnlyHidesTheWindow) {
   ASSERT_EQ(run(), Sim::kScriptEnded);
+  // The first run's instance still listens in this process: the second needs its own.
+  std::filesystem::remove(socket_path());
+  identifier += "-login";
   Sim at_login;
   ASSERT_EQ(run_on_desktop(at_login, {"--au-demarrage"}), Sim::kScriptEnded);
 
@@ -133,12 +137,12 @@ TEST_F(Startup, NothingAfterAFailedWindowCreationRuns) {
   desk.fail("create_window");
   std::optional<shell::Status> result;
   shell::LaunchContext launch{.arguments = {"/opt/uxa/uxa-desktop"}, .working_directory = "/", .executable_path = {}};
-  auto app = shell::AppBuilder(desk.loader(), launch)
-                 .setup([&result](const shell::AppHandle& handle) {
-                   result = set_up(handle);
-                   return shell::Status{};
-                 })
-                 .build(shell::Config{.product_name = "Uxa", .identifier = identifier});
+  shell::AppBuilder builder(desk.loader(), launch);
+  builder.setup([&result](const shell::AppHandle& handle) {
+    result = set_up(handle);
+    return shell::Status{};
+  });
+  auto app = std::move(builder).build(shell::Config{.product_name = "Uxa", .identifier = identifier});
   ASSERT_TRUE(app);
   std::move(*app).run_until_exit([](const shell::AppHandle&, const shell::RunEvent&) {});
   ASSERT_TRUE(result.has_value());

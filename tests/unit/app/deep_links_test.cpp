@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"empty_query", "uxa://auth?", std::nullopt},
                       CodeCase{"no_query", "uxa://auth", std::nullopt},
                       CodeCase{"code_in_fragment", "uxa://auth#code=abcdefgh", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 struct AddressCase {
   const char* app;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{"invalid_utf8", "[\"uxa://\xff\"]", std::nullopt},
         PayloadCase{"empty_text", "", std::nullopt},
         PayloadCase{"deep_nesting", deeply_nested(100000), std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(LinkPayload, HandlesThousandsOfLinks) {
   std::string payload = "[";

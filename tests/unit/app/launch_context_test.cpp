@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkerCase{"trailing_blank", {"/usr/bin/uxa", "--au-demarrage "}, false},
                       MarkerCase{"single_hyphen", {"/usr/bin/uxa", "-au-demarrage"}, false},
                       MarkerCase{"embedded_nul", {"/usr/bin/uxa", std::string("--au-demarrage\0x", 16)}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(AppAddress, NormalisesTheBuiltInTextAndServesAnOriginWithoutSlash) {
   testing::app_url = "https://app.uxa.fr";
