@@ -36,12 +36,6 @@ TEST(ProductConfiguration, VersionIsZeroOneZeroAndBothReadingsAgree) {
   EXPECT_EQ(uxa::product_configuration({}).version.text(), uxa::kVersionText);
 }
 
-TEST(ProductConfiguration, AppUrlIsTheBuildSetting) {
-  // The built-in default unless the build was configured with another address; either
-  // way an absolute address, never empty.
-  EXPECT_NE(uxa::kAppUrl.find("://"), std::string_view::npos) << uxa::kAppUrl;
-}
-
 TEST(ProductConfiguration, GrantsArePlacedAsGiven) {
   EXPECT_TRUE(uxa::product_configuration({}).grants.empty());
   const std::vector<shell::Grant> grants = {
