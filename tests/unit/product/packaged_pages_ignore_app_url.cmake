@@ -17,13 +17,13 @@ run_step("configuring with another UXA_APP_URL"
 run_step("building the packaged pages"
   "${CMAKE_COMMAND}" --build "${SCRATCH_DIR}" --target uxa_packaged_pages)
 
-file(READ "${SCRATCH_DIR}/app/src/product/generated/uxa/product_constants.hpp" scratch_constants)
+file(READ "${SCRATCH_DIR}/app/uxa-desktop/app_url.cpp" scratch_address)
 file(READ "${SCRATCH_DIR}/app/src/product/generated/packaged_pages.cpp" scratch_pages)
 file(READ "${REFERENCE}" reference_pages)
 file(REMOVE_RECURSE "${SCRATCH_DIR}")
 
 # Guards the comparison itself: the scratch build must really have had the other address.
-if(NOT scratch_constants MATCHES "http://127\\.0\\.0\\.1:9")
+if(NOT scratch_address MATCHES "http://127\\.0\\.0\\.1:9")
   message(FATAL_ERROR "the scratch build did not take the other UXA_APP_URL")
 endif()
 if(NOT scratch_pages STREQUAL reference_pages)
