@@ -1,0 +1,359 @@
+"""End-to-end harness: a private desktop session and a page server for tests.
+
+start_session() gives a Session with its own Xvfb display, an openbox window manager, a
+private D-Bus session bus and HOME/XDG folders under a temporary folder. Every process it
+starts is ended when the session closes, also when the test fails. PageServer serves test
+pages on 127.0.0.1 and records the requests it saw and what pages POST to /report.
+
+Standard library only; run with /usr/bin/python3.
+"""
+
+import contextlib
+import http.server
+import json
+import os
+import queue
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.parse
+
+BIN_DIR = os.environ.get("UXA_E2E_BIN", "")
+ARTIFACTS_DIR = os.environ.get("UXA_E2E_ARTIFACTS", os.path.join(tempfile.gettempdir(), "e2e-artifacts"))
+
+
+class HarnessError(AssertionError):
+    """A wait ran out or a helper failed; carries what was seen, for the test report."""
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05, what="a condition"):
+    """Polls predicate until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Process:
+    """A child process whose standard output is read line by line on a thread."""
+
+    def __init__(self, argv, env, stdin=False):
+        self.argv = argv
+        self.popen = subprocess.Popen(
+            argv, env=env, stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+        self.lines = []
+        self.errors = []
+        self._new = threading.Condition()
+        self._readers = [
+            threading.Thread(target=self._read, args=(self.popen.stdout, self.lines), daemon=True),
+            threading.Thread(target=self._read, args=(self.popen.stderr, self.errors), daemon=True),
+        ]
+        for reader in self._readers:
+            reader.start()
+
+    def _read(self, stream, sink):
+        for line in stream:
+            with self._new:
+                sink.append(line.rstrip("\n"))
+                self._new.notify_all()
+
+    def send(self, line):
+        self.popen.stdin.write(line + "\n")
+        self.popen.stdin.flush()
+
+    def wait_for_line(self, predicate, timeout=15.0, start=0):
+        """The first output line from index `start` on for which predicate holds."""
+        if isinstance(predicate, str):
+            prefix = predicate
+            predicate = lambda line: line.startswith(prefix)
+        deadline = time.monotonic() + timeout
+        with self._new:
+            while True:
+                for line in self.lines[start:]:
+                    if predicate(line):
+                        return line
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or (self.popen.poll() is not None and not any(r.is_alive() for r in self._readers)):
+                    raise HarnessError(
+                        f"{os.path.basename(self.argv[0])}: no matching line; output: {self.lines[-30:]}; "
+                        f"errors: {self.errors[-15:]}")
+                self._new.wait(min(remaining, 0.2))
+
+    def stop(self, timeout=5.0):
+        if self.popen.poll() is None:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.popen.pid, signal.SIGTERM)
+            try:
+                self.popen.wait(timeout)
+            except subprocess.TimeoutExpired:
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(self.popen.pid, signal.SIGKILL)
+                self.popen.wait()
+        else:
+            # The leader is gone; anything it left in its group goes too.
+            with contextlib.suppress(ProcessLookupError, PermissionError):
+                os.killpg(self.popen.pid, signal.SIGKILL)
+        for stream in (self.popen.stdin, self.popen.stdout, self.popen.stderr):
+            if stream:
+                with contextlib.suppress(OSError):
+                    stream.close()
+        return self.popen.returncode
+
+
+class Session:
+    """A virtual desktop: display, window manager, session bus and a private home."""
+
+    def __init__(self, window_manager=True):
+        self._processes = []
+        self._dbus_pid = None
+        self.root = tempfile.mkdtemp(prefix="uxa-e2e-")
+        try:
+            self.env = self._private_environment()
+            self.display = self._start_display()
+            self.env["DISPLAY"] = self.display
+            self._start_bus()
+            if window_manager:
+                self._configure_window_manager()
+                self.window_manager = self.spawn(["openbox", "--sm-disable"])
+                try:
+                    wait_until(self._has_window_manager, timeout=30, what="the window manager")
+                except HarnessError as error:
+                    raise HarnessError(f"{error}: {self.window_manager.errors[-10:]}") from None
+        except BaseException:
+            self.close()
+            raise
+
+    def _private_environment(self):
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("XDG_", "DBUS_", "WAYLAND_", "DISPLAY", "GDK_", "GTK_"))}
+        folders = {"HOME": "home", "XDG_CONFIG_HOME": "home/.config", "XDG_DATA_HOME": "home/.local/share",
+                   "XDG_STATE_HOME": "home/.local/state", "XDG_CACHE_HOME": "home/.cache", "XDG_RUNTIME_DIR": "run",
+                   "TMPDIR": "tmp"}
+        for variable, folder in folders.items():
+            path = os.path.join(self.root, folder)
+            os.makedirs(path, mode=0o700, exist_ok=True)
+            env[variable] = path
+        env["XDG_SESSION_TYPE"] = "x11"
+        env["NO_AT_BRIDGE"] = "1"  # no accessibility bus to wait for
+        env["LANG"] = env.get("LANG", "C.UTF-8")
+        return env
+
+    def _configure_window_manager(self):
+        # The stock configuration binds keys of its own (Alt+Space opens its window menu), which
+        # would take the global shortcuts under test; the session's window manager binds none.
+        with open("/etc/xdg/openbox/rc.xml", encoding="utf-8") as stock:
+            config = stock.read()
+        config = re.sub(r"<keyboard>.*?</keyboard>", "<keyboard></keyboard>", config, flags=re.S)
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "openbox")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "rc.xml"), "w", encoding="utf-8") as own:
+            own.write(config)
+
+    def _start_display(self):
+        # Xvfb picks a free display number itself and writes it to the pipe.
+        read_end, write_end = os.pipe()
+        popen = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            env=self.env, pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_end)
+        self._xvfb = popen
+        ready, _, _ = select.select([read_end], [], [], 15)
+        number = os.read(read_end, 32).decode().strip() if ready else ""
+        os.close(read_end)
+        if not number:
+            raise HarnessError("Xvfb did not start")
+        return ":" + number
+
+    def _start_bus(self):
+        output = subprocess.run(
+            ["dbus-daemon", "--session", "--fork", "--nopidfile", "--print-address=1", "--print-pid=1"],
+            env=self.env, capture_output=True, text=True, check=True, timeout=15).stdout.split()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = output[0]
+        self._dbus_pid = int(output[1])
+
+    def _has_window_manager(self):
+        result = subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True, text=True)
+        return result.returncode == 0 and "Name:" in result.stdout
+
+    def spawn(self, argv, stdin=False, env=None):
+        """Starts a process in the session; the session ends it on close."""
+        process = Process(argv, {**self.env, **(env or {})}, stdin=stdin)
+        self._processes.append(process)
+        return process
+
+    def run(self, argv, check=True, timeout=15):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True, check=check, timeout=timeout)
+
+    def xdotool(self, *args, check=True):
+        return self.run(["xdotool", *args], check=check).stdout.strip()
+
+    def wmctrl(self, *args, check=True):
+        return self.run(["wmctrl", *args], check=check).stdout.strip()
+
+    def find_window_by_name(self, name, timeout=15.0, only_visible=True):
+        """The X id of the first window whose title matches `name` (a regular expression)."""
+        def search():
+            args = ["search", "--onlyvisible", "--name", name] if only_visible else ["search", "--name", name]
+            found = self.run(["xdotool", *args], check=False).stdout.split()
+            return found[0] if found else None
+        return wait_until(search, timeout, what=f"a window named {name!r}")
+
+    def visible_windows(self, name):
+        return self.run(["xdotool", "search", "--onlyvisible", "--name", name], check=False).stdout.split()
+
+    def window_geometry(self, window):
+        """(x, y, width, height) of an X window, as xdotool reports it."""
+        values = {}
+        for line in self.xdotool("getwindowgeometry", "--shell", window).splitlines():
+            key, _, value = line.partition("=")
+            values[key] = int(value)
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def gdbus_call(self, destination, path, method, *args):
+        return self.run(["gdbus", "call", "--session", "--dest", destination, "--object-path", path,
+                         "--method", method, "--", *args]).stdout.strip()
+
+    def bus_names(self):
+        listed = self.gdbus_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames")
+        return [name.strip(" '") for name in listed.strip("([])").split(",") if name.strip()]
+
+    def start_watcher(self):
+        """A stand-in status notifier watcher, for tests of the tray."""
+        watcher = self.spawn([os.path.join(BIN_DIR, "fake-watcher")])
+        watcher.wait_for_line("ready")
+        return watcher
+
+    def screenshot(self, name):
+        """Saves the whole screen as ARTIFACTS_DIR/name.png and returns the path."""
+        os.makedirs(ARTIFACTS_DIR, exist_ok=True)
+        path = os.path.join(ARTIFACTS_DIR, f"{name}.png")
+        self.run(["import", "-window", "root", path])
+        return path
+
+    def close(self):
+        for process in reversed(self._processes):
+            process.stop()
+        self._processes.clear()
+        if self._dbus_pid:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(self._dbus_pid, signal.SIGTERM)
+            self._dbus_pid = None
+        xvfb = getattr(self, "_xvfb", None)
+        if xvfb and xvfb.poll() is None:
+            xvfb.terminate()
+            try:
+                xvfb.wait(5)
+            except subprocess.TimeoutExpired:
+                xvfb.kill()
+                xvfb.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def start_session(window_manager=True):
+    return Session(window_manager=window_manager)
+
+
+class PageServer:
+    """Serves `pages` ({path: (content type, text)}) on 127.0.0.1 and records traffic.
+
+    Pages report back with fetch('/report', {method: 'POST', body: JSON.stringify(...)});
+    the decoded objects collect in `reports`.
+    """
+
+    REPORT_SCRIPT = ("function report(o){fetch('/report',{method:'POST',headers:{'Content-Type':"
+                     "'application/json'},body:JSON.stringify(o)});}")
+
+    def __init__(self, pages=None):
+        self.pages = dict(pages or {})
+        self.requests = []
+        self.reports = []
+        self._reports = queue.Queue()
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                path = urllib.parse.urlsplit(self.path).path
+                server.requests.append(path)
+                page = server.pages.get(path)
+                if page is None:
+                    self.send_response(404)
+                    self.end_headers()
+                    return
+                body = page[1].encode()
+                self.send_response(200)
+                self.send_header("Content-Type", page[0])
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                body = self.rfile.read(length)
+                if urllib.parse.urlsplit(self.path).path == "/report":
+                    with contextlib.suppress(ValueError):
+                        report = json.loads(body)
+                        server.reports.append(report)
+                        server._reports.put(report)
+                self.send_response(204)
+                self.end_headers()
+
+        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._httpd.daemon_threads = True
+        self.port = self._httpd.server_address[1]
+        self.origin = f"http://127.0.0.1:{self.port}"
+        self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)
+        self._thread.start()
+
+    def url(self, path):
+        return self.origin + path
+
+    def add_html(self, path, body):
+        self.pages[path] = ("text/html; charset=utf-8", f"<!doctype html><script>{self.REPORT_SCRIPT}</script>{body}")
+
+    def wait_for_report(self, predicate=lambda report: True, timeout=15.0):
+        """The first report (seen or still to come) for which predicate holds."""
+        for report in list(self.reports):
+            if predicate(report):
+                return report
+        deadline = time.monotonic() + timeout
+        while True:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise HarnessError(f"no matching report; reports so far: {self.reports}")
+            try:
+                report = self._reports.get(timeout=remaining)
+            except queue.Empty:
+                continue
+            if predicate(report):
+                return report
+
+    def close(self):
+        self._httpd.shutdown()
+        self._httpd.server_close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
