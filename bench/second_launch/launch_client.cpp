@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
   const GuardOutcome outcome = shell::single_instance::Guard::acquire(
       argv[1], shell::single_instance::encode_message(folder.data(), arguments));
   if (outcome.kind != GuardOutcome::Kind::handed_off) return 1;
-  std::fflush(nullptr);
+  (void)std::fflush(nullptr);
   ::_exit(0);
 }

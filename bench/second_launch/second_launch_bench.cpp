@@ -23,8 +23,6 @@
 #include "listener.hpp"
 #include "protocol.hpp"
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -40,6 +38,7 @@ struct Options {
 // Microseconds from spawn to exit, or a negative value when the exit status was not 0.
 double time_launch(std::vector<std::string> arguments) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -79,7 +78,7 @@ bool parse(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [--runs N] [--executable PATH --identifier ID]\n", argv[0]);
+    (void)std::fprintf(stderr, "usage: %s [--runs N] [--executable PATH --identifier ID]\n", argv[0]);
     return 2;
   }
   const bool stand_in = options.executable.empty();
@@ -87,19 +86,19 @@ int main(int argc, char** argv) {
       stand_in ? "uxa-second-launch-bench." + std::to_string(::getpid()) : options.identifier;
   const std::string path = shell::single_instance::socket_path_for(identifier);
   if (shell::single_instance::connect_to(path, std::chrono::milliseconds(500)).fd.valid()) {
-    std::fprintf(stderr, "an instance already listens at %s: quit it first\n", path.c_str());
+    (void)std::fprintf(stderr, "an instance already listens at %s: quit it first\n", path.c_str());
     return 1;
   }
   GuardOutcome outcome = Guard::acquire(path, "");
   if (outcome.kind != GuardOutcome::Kind::listening) {
-    std::fprintf(stderr, "cannot listen at %s\n", path.c_str());
+    (void)std::fprintf(stderr, "cannot listen at %s\n", path.c_str());
     return 1;
   }
   std::atomic<int> received{0};
   auto listener = shell::single_instance::Listener::start(
       std::move(*outcome.socket), [&received](const shell::single_instance::HandOff&) { ++received; });
   if (!listener) {
-    std::fprintf(stderr, "%s\n", listener.error().description.c_str());
+    (void)std::fprintf(stderr, "%s\n", listener.error().description.c_str());
     return 1;
   }
 
@@ -135,7 +134,7 @@ int main(int argc, char** argv) {
     ::usleep(1000);
   }
   if (second_times.empty()) {
-    std::fprintf(stderr, "no second launch exited with status 0\n");
+    (void)std::fprintf(stderr, "no second launch exited with status 0\n");
     return 1;
   }
 

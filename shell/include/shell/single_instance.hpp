@@ -22,7 +22,7 @@ using SecondLaunchCallback = std::function<void(const AppHandle& app, std::vecto
 class SingleInstance final : public Facility {
  public:
   explicit SingleInstance(SecondLaunchCallback callback);
-  SingleInstance(SingleInstance&&) noexcept;
+  SingleInstance(SingleInstance&& other) noexcept;
   ~SingleInstance() override;
 
   [[nodiscard]] std::string_view name() const override { return "single-instance"; }

@@ -101,7 +101,7 @@ void Listener::serve() {
   std::vector<Client> clients;
   std::vector<pollfd> watched;
   std::optional<Clock::time_point> accept_resume;
-  std::array<char, 64 * 1024> chunk{};
+  std::array<char, std::size_t{64} * 1024> chunk{};
 
   const auto read_from = [&](Client& client) {
     while (true) {

@@ -44,7 +44,7 @@ std::string temporary_name(const std::string& path) {
   std::random_device entropy;
   const std::uint64_t suffix = (std::uint64_t{entropy()} << 32U) | entropy();
   char text[24];
-  std::snprintf(text, sizeof(text), ".%016llx", static_cast<unsigned long long>(suffix));
+  (void)std::snprintf(text, sizeof(text), ".%016llx", static_cast<unsigned long long>(suffix));
   return path + text;
 }
 

@@ -23,7 +23,7 @@ struct SingleInstance::State {
 SingleInstance::SingleInstance(SecondLaunchCallback callback)
     : state_(std::make_unique<State>(State{std::move(callback), std::nullopt, nullptr})) {}
 
-SingleInstance::SingleInstance(SingleInstance&&) noexcept = default;
+SingleInstance::SingleInstance(SingleInstance&& other) noexcept = default;
 
 SingleInstance::~SingleInstance() = default;
 
@@ -39,7 +39,7 @@ Status SingleInstance::assemble(const AssemblyContext& context) {
   switch (outcome.kind) {
     case single_instance::GuardOutcome::Kind::handed_off:
       // The running instance has the message; this process must not get any further.
-      std::fflush(nullptr);
+      (void)std::fflush(nullptr);
       ::_exit(0);
     case single_instance::GuardOutcome::Kind::listening:
       state_->socket = std::move(outcome.socket);

@@ -19,8 +19,6 @@
 
 #include "instance_fixture.hpp"
 
-extern char** environ;
-
 namespace shell::single_instance {
 namespace {
 
@@ -166,7 +164,7 @@ class OtherUser {
   }
 
   // The next byte the child reported, or -1 when it reported nothing.
-  int next_report() {
+  [[nodiscard]] int next_report() const {
     unsigned char byte = 0;
     return ::read(report_, &byte, 1) == 1 ? byte : -1;
   }
@@ -256,6 +254,7 @@ int launch_helper(const std::string& folder, std::vector<std::string> arguments)
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments)
     argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kReplacement = "\xEF\xBF\xBD";
+const std::string replacement = "\xEF\xBF\xBD";
 
 TEST(SocketPath, ReplacesDotsAndHyphensOnly) {
   struct Case {
@@ -40,19 +40,19 @@ TEST(RepairUtf8, KeepsValidTextAndReplacesEachMaximalBadSubpart) {
       {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"zero bytes are text", "a\0b"s, "a\0b"s},
-      {"lone continuation byte", "a\x80z", "a" + kReplacement + "z"},
-      {"byte never used", "\xFF\xFE", kReplacement + kReplacement},
-      {"truncated at the end", "ok\xE2\x82", "ok" + kReplacement},
+      {"lone continuation byte", "a\x80z", "a" + replacement + "z"},
+      {"byte never used", "\xFF\xFE", replacement + replacement},
+      {"truncated at the end", "ok\xE2\x82", "ok" + replacement},
       {"truncated before ascii",
        "\xF0\x9F\x98"
        "A",
-       kReplacement + "A"},
-      {"overlong two-byte form", "\xC0\xAF", kReplacement + kReplacement},
-      {"overlong three-byte form", "\xE0\x80\xAF", kReplacement + kReplacement + kReplacement},
-      {"surrogate", "\xED\xA0\x80", kReplacement + kReplacement + kReplacement},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement},
+       replacement + "A"},
+      {"overlong two-byte form", "\xC0\xAF", replacement + replacement},
+      {"overlong three-byte form", "\xE0\x80\xAF", replacement + replacement + replacement},
+      {"surrogate", "\xED\xA0\x80", replacement + replacement + replacement},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},
       {"highest code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
-      {"lead byte then lead byte", "\xC3\xC3\xA9", kReplacement + "\xC3\xA9"},
+      {"lead byte then lead byte", "\xC3\xC3\xA9", replacement + "\xC3\xA9"},
   };
   for (const Case& test : cases)
     EXPECT_EQ(repair_utf8(test.input), test.expected) << test.what;
@@ -73,7 +73,7 @@ TEST(HandOffMessage, EncodesTheExactWireBytes) {
       {"no arguments", "/w", {}, "/w\0\0"s},
       {"empty working folder", "", {"p"}, "\0\0p"s},
       {"empty argument kept in place", "/w", {"p", "", "q"}, "/w\0\0p\0\0q"s},
-      {"invalid bytes replaced", "/w\xFF", {"a\xC3"}, "/w" + kReplacement + "\0\0a"s + kReplacement},
+      {"invalid bytes replaced", "/w\xFF", {"a\xC3"}, "/w" + replacement + "\0\0a"s + replacement},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(encode_message(test.working_directory, test.arguments), test.wire) << test.what;
@@ -103,8 +103,8 @@ TEST(HandOffMessage, RejectsMessagesWithoutTheSeparator) {
 TEST(HandOffMessage, SplitsAtTheFirstSeparatorAndRepairsForeignBytes) {
   const auto decoded = decode_message("/w\xC3\0\0\0b\xFF"s);
   ASSERT_TRUE(decoded.has_value());
-  EXPECT_EQ(decoded->working_directory, "/w" + kReplacement);
-  EXPECT_EQ(decoded->arguments, (std::vector<std::string>{"", "b" + kReplacement}));
+  EXPECT_EQ(decoded->working_directory, "/w" + replacement);
+  EXPECT_EQ(decoded->arguments, (std::vector<std::string>{"", "b" + replacement}));
 }
 
 }  // namespace
