@@ -9,20 +9,22 @@
 
 namespace shell::detail {
 
-Core::Core(Config config, LaunchContext launch, std::vector<std::unique_ptr<Facility>> facilities, SetupStep setup,
-           WindowEventHandler window_event_handler)
+Core::Core(Config config, LaunchContext launch, std::vector<std::unique_ptr<Facility>> facilities,
+           SetupStep setup, WindowEventHandler window_event_handler)
     : config_(std::move(config)),
       launch_(std::move(launch)),
       facilities_(std::move(facilities)),
       setup_(std::move(setup)),
       window_event_handler_(std::move(window_event_handler)) {
   facility_pointers_.reserve(facilities_.size());
-  for (const auto& facility : facilities_) facility_pointers_.push_back(facility.get());
+  for (const auto& facility : facilities_)
+    facility_pointers_.push_back(facility.get());
   // Parsed once: a grant is checked on every page message.
   grants_.reserve(config_.grants.size());
   for (const Grant& grant : config_.grants) {
     auto parsed = url::parse(grant.origin_of);
-    grants_.push_back(ParsedGrant{&grant, parsed ? std::optional<url::Origin>(parsed->origin()) : std::nullopt});
+    grants_.push_back(
+        ParsedGrant{&grant, parsed ? std::optional<url::Origin>(parsed->origin()) : std::nullopt});
   }
 }
 
@@ -30,7 +32,8 @@ Core::~Core() {
   // Window handles may outlive the application; their native windows must not outlive the
   // backend that made them.
   const std::scoped_lock lock(windows_mutex_);
-  for (auto& [label, entry] : windows_) entry->native.reset();
+  for (auto& [label, entry] : windows_)
+    entry->native.reset();
   windows_.clear();
   trays_.clear();
 }
@@ -98,17 +101,23 @@ void Core::started() {
   notify_run_handler(RunEvent{RunEvent::Kind::ready, 0});
   if (!setup_) return;
   const Status status =
-      guarded_or("the set-up step", Status(make_error("the set-up step threw an exception")), [&] { return setup_(app); });
+      guarded_or("the set-up step", Status(make_error("the set-up step threw an exception")),
+                 [&] { return setup_(app); });
   if (!status) {
-    std::fprintf(stderr, "application set-up failed: %s\n", status.error().description.c_str());
-    std::fflush(stderr);
+    static_cast<void>(
+        std::fprintf(stderr, "application set-up failed: %s\n", status.error().description.c_str()));
+    static_cast<void>(std::fflush(stderr));
     std::abort();
   }
 }
 
-void Core::reopen_requested() { notify_run_handler(RunEvent{RunEvent::Kind::reopen, 0}); }
+void Core::reopen_requested() {
+  notify_run_handler(RunEvent{RunEvent::Kind::reopen, 0});
+}
 
-void Core::exit_requested(int code) { run_exit_sequence(code); }
+void Core::exit_requested(int code) {
+  run_exit_sequence(code);
+}
 
 void Core::menu_item_chosen(std::string_view tray_id, std::string_view item_id) {
   const auto found = trays_.find(tray_id);
@@ -142,7 +151,8 @@ Result<Window> Core::create_window(platform::WindowSpec spec, std::vector<std::s
   }
   for (Facility* facility : facility_pointers_) {
     std::vector<platform::UserScript> scripts = facility->user_scripts();
-    for (auto& script : scripts) spec.user_scripts.push_back(std::move(script));
+    for (auto& script : scripts)
+      spec.user_scripts.push_back(std::move(script));
   }
 
   // The backend may call the events object while it creates the window (the first
@@ -175,7 +185,8 @@ void Core::forget_window(const std::shared_ptr<WindowEntry>& entry) {
 
 Status Core::add_tray(const platform::TraySpec& spec, MenuEventHandler handler) {
   if (!on_main_thread()) return make_error("tray icons are created on the main thread");
-  if (trays_.contains(spec.id)) return make_error("a tray icon with the id \"" + spec.id + "\" already exists");
+  if (trays_.contains(spec.id))
+    return make_error("a tray icon with the id \"" + spec.id + "\" already exists");
   auto native = platform_->create_tray(spec);
   if (!native) return native.error();
   trays_.emplace(spec.id, Tray{std::move(native).value(), std::move(handler)});

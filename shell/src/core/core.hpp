@@ -21,8 +21,8 @@ namespace shell::detail {
 
 class Core final : public platform::DesktopEvents, public std::enable_shared_from_this<Core> {
  public:
-  Core(Config config, LaunchContext launch, std::vector<std::unique_ptr<Facility>> facilities, SetupStep setup,
-       WindowEventHandler window_event_handler);
+  Core(Config config, LaunchContext launch, std::vector<std::unique_ptr<Facility>> facilities,
+       SetupStep setup, WindowEventHandler window_event_handler);
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
   ~Core() override;
@@ -60,7 +60,8 @@ class Core final : public platform::DesktopEvents, public std::enable_shared_fro
 
   // Called by a window's events object.
   void deliver_window_event(const Window& window, WindowEvent& event);
-  platform::PageReply handle_page_message(const std::string& window_label, const platform::PageMessage& message);
+  platform::PageReply handle_page_message(const std::string& window_label,
+                                          const platform::PageMessage& message);
 
   // DesktopEvents.
   void started() override;
@@ -71,7 +72,7 @@ class Core final : public platform::DesktopEvents, public std::enable_shared_fro
 
  private:
   struct ParsedGrant {
-    const Grant* grant;
+    const Grant* grant = nullptr;
     std::optional<url::Origin> origin;  // nothing when origin_of does not parse
   };
   struct Tray {

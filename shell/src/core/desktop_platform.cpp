@@ -1,5 +1,4 @@
 #include <dlfcn.h>
-
 #include <string>
 
 #include "shell/app.hpp"
@@ -19,7 +18,8 @@ Result<std::string> backend_path() {
 }
 
 std::string last_dl_error() {
-  const char* text = dlerror();  // NOLINT(concurrency-mt-unsafe): the backend is loaded once, on the main thread
+  const char* text =
+      dlerror();  // NOLINT(concurrency-mt-unsafe): the backend is loaded once, on the main thread
   return text != nullptr ? std::string(text) : std::string("unknown error");
 }
 
@@ -31,7 +31,8 @@ PlatformLoader desktop_platform() {
     if (!path) return path.error();
     // The module stays loaded until the process ends: the platform's code lives in it.
     void* module = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) return make_error("cannot load the desktop backend " + *path + ": " + last_dl_error());
+    if (module == nullptr)
+      return make_error("cannot load the desktop backend " + *path + ": " + last_dl_error());
     void* symbol = dlsym(module, platform::kCreatePlatformSymbol);
     if (symbol == nullptr) {
       return make_error("the desktop backend " + *path + " has no " + platform::kCreatePlatformSymbol + ": " +
@@ -41,8 +42,8 @@ PlatformLoader desktop_platform() {
     std::string error;
     platform::Platform* created = create(&error);
     if (created == nullptr) {
-      return make_error("the desktop backend " + *path + " failed to start: " +
-                        (error.empty() ? std::string("no reason given") : error));
+      return make_error("the desktop backend " + *path +
+                        " failed to start: " + (error.empty() ? std::string("no reason given") : error));
     }
     return std::unique_ptr<platform::Platform>(created);
   };

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-
 #include <unistd.h>
 
 #include "shell/app.hpp"

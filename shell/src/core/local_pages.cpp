@@ -10,7 +10,9 @@ constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
 
 }  // namespace
 
-platform::LocalResponse not_found_response() { return {404, std::string(kPlainText), "not found\n"}; }
+platform::LocalResponse not_found_response() {
+  return {404, std::string(kPlainText), "not found\n"};
+}
 
 platform::LocalResponse server_error_response() {
   return {500, std::string(kPlainText), "the packaged page cannot be read\n"};

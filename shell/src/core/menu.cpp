@@ -11,7 +11,8 @@ namespace {
 
 using detail::Core;
 
-Result<std::shared_ptr<platform::NativeMenuItem>> create_item(const AppHandle& app, platform::MenuItemSpec spec) {
+Result<std::shared_ptr<platform::NativeMenuItem>> create_item(const AppHandle& app,
+                                                              const platform::MenuItemSpec& spec) {
   Core& core = Core::of(app);
   if (!core.on_main_thread()) return make_error("menu entries are created on the main thread");
   return core.platform().create_menu_item(spec);
@@ -32,15 +33,18 @@ Result<MenuItem> MenuItem::create(const AppHandle& app, std::string id, std::str
   spec.label = std::move(label);
   spec.enabled = enabled;
   spec.accelerator = accelerator_of(accelerator);
-  auto native = create_item(app, std::move(spec));
+  auto native = create_item(app, spec);
   if (!native) return native.error();
   return MenuItem(std::move(native).value());
 }
 
-const std::string& MenuItem::id() const { return native_->spec().id; }
+const std::string& MenuItem::id() const {
+  return native_->spec().id;
+}
 
-Result<CheckMenuItem> CheckMenuItem::create(const AppHandle& app, std::string id, std::string label, bool enabled,
-                                            bool checked, std::optional<std::string_view> accelerator) {
+Result<CheckMenuItem> CheckMenuItem::create(const AppHandle& app, std::string id, std::string label,
+                                            bool enabled, bool checked,
+                                            std::optional<std::string_view> accelerator) {
   platform::MenuItemSpec spec;
   spec.kind = platform::MenuItemSpec::Kind::check;
   spec.id = std::move(id);
@@ -48,21 +52,27 @@ Result<CheckMenuItem> CheckMenuItem::create(const AppHandle& app, std::string id
   spec.enabled = enabled;
   spec.checked = checked;
   spec.accelerator = accelerator_of(accelerator);
-  auto native = create_item(app, std::move(spec));
+  auto native = create_item(app, spec);
   if (!native) return native.error();
   return CheckMenuItem(std::move(native).value());
 }
 
-const std::string& CheckMenuItem::id() const { return native_->spec().id; }
+const std::string& CheckMenuItem::id() const {
+  return native_->spec().id;
+}
 
-Status CheckMenuItem::set_checked(bool checked) const { return native_->set_checked(checked); }
+Status CheckMenuItem::set_checked(bool checked) const {
+  return native_->set_checked(checked);
+}
 
-Result<bool> CheckMenuItem::is_checked() const { return native_->is_checked(); }
+Result<bool> CheckMenuItem::is_checked() const {
+  return native_->is_checked();
+}
 
 Result<Separator> Separator::create(const AppHandle& app) {
   platform::MenuItemSpec spec;
   spec.kind = platform::MenuItemSpec::Kind::separator;
-  auto native = create_item(app, std::move(spec));
+  auto native = create_item(app, spec);
   if (!native) return native.error();
   return Separator(std::move(native).value());
 }

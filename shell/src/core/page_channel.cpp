@@ -42,7 +42,9 @@ std::optional<PageCommand> read_command(const std::string& body) {
   return command;
 }
 
-platform::PageReply refused(std::string_view why) { return {false, std::string(why)}; }
+platform::PageReply refused(std::string_view why) {
+  return {false, std::string(why)};
+}
 
 }  // namespace
 
@@ -52,7 +54,8 @@ bool Core::granted(const std::string& window_label, const platform::PageMessage&
   return std::any_of(grants_.begin(), grants_.end(), [&](const ParsedGrant& parsed) {
     const Grant& grant = *parsed.grant;
     if (grant.command != command || grant.window_label != window_label) return false;
-    if (!parsed.origin || parsed.origin->is_opaque() || parsed.origin->serialize() != message.origin) return false;
+    if (!parsed.origin || parsed.origin->is_opaque() || parsed.origin->serialize() != message.origin)
+      return false;
     if (grant.url_schemes.empty()) return true;
     if (!url) return false;
     const auto target = url::parse(*url);
@@ -65,7 +68,8 @@ bool Core::granted(const std::string& window_label, const platform::PageMessage&
 platform::PageReply Core::handle_page_message(const std::string& window_label,
                                               const platform::PageMessage& message) {
   const std::optional<PageCommand> command = read_command(message.body);
-  if (!command || !granted(window_label, message, command->command, command->url)) return refused(kNotAllowed);
+  if (!command || !granted(window_label, message, command->command, command->url))
+    return refused(kNotAllowed);
 
   const AppHandle app = handle();
   const std::string_view url = command->url ? std::string_view(*command->url) : std::string_view();

@@ -20,11 +20,16 @@ struct Name {
 };
 
 constexpr std::array kModifierNames{
-    Name{"shift", Modifier::shift},          Name{"control", Modifier::control},
-    Name{"ctrl", Modifier::control},         Name{"alt", Modifier::alt},
-    Name{"option", Modifier::alt},           Name{"super", Modifier::super},
-    Name{"cmd", Modifier::super},            Name{"command", Modifier::super},
-    Name{"meta", Modifier::super},           Name{"cmdorctrl", kCommandOrControl},
+    Name{"shift", Modifier::shift},
+    Name{"control", Modifier::control},
+    Name{"ctrl", Modifier::control},
+    Name{"alt", Modifier::alt},
+    Name{"option", Modifier::alt},
+    Name{"super", Modifier::super},
+    Name{"cmd", Modifier::super},
+    Name{"command", Modifier::super},
+    Name{"meta", Modifier::super},
+    Name{"cmdorctrl", kCommandOrControl},
     Name{"commandorcontrol", kCommandOrControl},
 };
 
@@ -34,8 +39,8 @@ struct KeyName {
 };
 
 constexpr std::array kNamedKeys{
-    KeyName{"Space", Key::space},   KeyName{"Enter", Key::enter},         KeyName{"Return", Key::enter},
-    KeyName{"Escape", Key::escape}, KeyName{"Esc", Key::escape},          KeyName{"Tab", Key::tab},
+    KeyName{"Space", Key::space},         KeyName{"Enter", Key::enter}, KeyName{"Return", Key::enter},
+    KeyName{"Escape", Key::escape},       KeyName{"Esc", Key::escape},  KeyName{"Tab", Key::tab},
     KeyName{"Backspace", Key::backspace},
 };
 
@@ -82,8 +87,14 @@ std::optional<Key> key_named(std::string_view token) {
 
 std::string key_text(Key key) {
   const auto index = static_cast<int>(key);
-  if (key <= Key::z) return std::string(1, static_cast<char>('A' + index));
-  if (key <= Key::digit9) return std::string(1, static_cast<char>('0' + index - static_cast<int>(Key::digit0)));
+  // Braces would make these one-character strings two-element lists.
+  if (key <= Key::z)
+    return std::string(1, static_cast<char>('A' + index));  // NOLINT(modernize-return-braced-init-list)
+  if (key <= Key::digit9) {
+    return std::string(
+        1, static_cast<char>('0' + index -
+                             static_cast<int>(Key::digit0)));  // NOLINT(modernize-return-braced-init-list)
+  }
   if (key >= Key::f1) return "F" + std::to_string(index - static_cast<int>(Key::f1) + 1);
   for (const KeyName& named : kNamedKeys) {
     if (named.key == key) return std::string(named.text);

@@ -12,7 +12,9 @@ namespace {
 using detail::Core;
 using detail::WindowEntry;
 
-Error ended() { return make_error("the application has ended"); }
+Error ended() {
+  return make_error("the application has ended");
+}
 
 // A request runs at once on the main thread; elsewhere it is queued to the loop in order
 // and reports success, since its outcome is only known there.
@@ -44,7 +46,9 @@ auto ask(const std::shared_ptr<WindowEntry>& entry, Question&& question)
 
 Window::Window(std::shared_ptr<detail::WindowEntry> entry) : entry_(std::move(entry)) {}
 
-const std::string& Window::label() const { return entry_->label; }
+const std::string& Window::label() const {
+  return entry_->label;
+}
 
 Status Window::show() const {
   return request(entry_, [](platform::NativeWindow& w) { return w.show(); });

@@ -14,12 +14,14 @@ namespace {
 
 std::string lower_case(std::string_view text) {
   std::string lowered(text);
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : lowered)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lowered;
 }
 
 // The texts that are absolute URLs of a claimed scheme, in their order.
-std::vector<url::Url> claimed_links(const std::vector<std::string>& schemes, std::span<const std::string> texts) {
+std::vector<url::Url> claimed_links(const std::vector<std::string>& schemes,
+                                    std::span<const std::string> texts) {
   std::vector<url::Url> links;
   for (const std::string& text : texts) {
     auto parsed = url::parse(text);
@@ -42,7 +44,8 @@ DeepLinks::DeepLinks(DeepLinks&& other) noexcept {
 Status DeepLinks::assemble(const AssemblyContext& context) {
   schemes_.clear();
   // Parsed URLs carry their scheme in lower case; so must the claims they are matched with.
-  for (const std::string& scheme : context.config.url_schemes) schemes_.push_back(lower_case(scheme));
+  for (const std::string& scheme : context.config.url_schemes)
+    schemes_.push_back(lower_case(scheme));
   const std::vector<std::string>& arguments = context.launch.arguments;
   if (arguments.size() < 2) return {};
   std::vector<url::Url> links = claimed_links(schemes_, std::span(arguments).subspan(1));
@@ -52,7 +55,9 @@ Status DeepLinks::assemble(const AssemblyContext& context) {
   return {};
 }
 
-void DeepLinks::on_open_url(Listener listener) { listeners_.push_back(std::move(listener)); }
+void DeepLinks::on_open_url(Listener listener) {
+  listeners_.push_back(std::move(listener));
+}
 
 Result<std::optional<std::vector<url::Url>>> DeepLinks::current() const {
   const std::scoped_lock lock(mutex_);
@@ -63,10 +68,12 @@ void DeepLinks::deliver(const std::vector<std::string>& urls) {
   std::vector<url::Url> links = claimed_links(schemes_, urls);
   if (links.empty()) return;
   nlohmann::json payload = nlohmann::json::array();
-  for (const url::Url& link : links) payload.push_back(std::string(link.href()));
+  for (const url::Url& link : links)
+    payload.push_back(std::string(link.href()));
   // dump() without an indent writes no whitespace between the array's elements.
   const std::string text = payload.dump();
-  for (const Listener& listener : listeners_) listener(text);
+  for (const Listener& listener : listeners_)
+    listener(text);
   const std::scoped_lock lock(mutex_);
   current_ = std::move(links);
 }

@@ -4,7 +4,9 @@
 
 namespace shell {
 
-Status GlobalShortcuts::register_shortcut(const AppHandle& app, const Shortcut& shortcut) {
+// A member so that callers reach it through the registered facility.
+Status GlobalShortcuts::register_shortcut(  // NOLINT(readability-convert-member-functions-to-static)
+    const AppHandle& app, const Shortcut& shortcut) {
   platform::Platform& desktop = app.platform();
   if (!desktop.is_main_thread()) return make_error("global shortcuts are registered on the main thread");
   return desktop.register_shortcut(shortcut);

@@ -18,7 +18,9 @@ std::optional<Status> UrlLauncher::page_command(const AppHandle& app, std::strin
   return open_url(app, url);
 }
 
-Status UrlLauncher::open_url(const AppHandle& app, std::string_view url) const {
+// A member so that callers reach it through the registered facility.
+Status UrlLauncher::open_url(  // NOLINT(readability-convert-member-functions-to-static)
+    const AppHandle& app, std::string_view url) const {
   platform::Platform& desktop = app.platform();
   if (!desktop.is_main_thread()) return make_error("addresses are opened on the main thread");
   // Only a complete URL goes out, in its serialised form, so the handler receives exactly

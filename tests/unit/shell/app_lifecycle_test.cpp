@@ -1,11 +1,11 @@
 // The application's life as the core drives it: assembly, backend loading, start, set-up
 // and the orderly exit.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "recording_facility.hpp"
 #include "shell/app.hpp"
@@ -137,27 +137,27 @@ TEST_P(ExitSequence, RunsOnceInOrderAndQuitsWithTheFirstCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Triggers, ExitSequence,
-    ::testing::Values(
-        ExitCase{"handle", [](sim::Desktop&, const AppHandle& app) { app.exit(3); }, 3},
-        ExitCase{"handle_twice",
-                 [](sim::Desktop&, const AppHandle& app) {
-                   app.exit(3);
-                   app.exit(4);
-                 },
-                 3},
-        ExitCase{"system", [](sim::Desktop& desktop, const AppHandle&) { desktop.request_exit(5); }, 5},
-        ExitCase{"system_then_handle",
-                 [](sim::Desktop& desktop, const AppHandle& app) {
-                   desktop.request_exit(5);
-                   desktop.then([app](sim::Desktop&) { app.exit(6); });
-                 },
-                 5},
-        ExitCase{"from_another_thread",
-                 [](sim::Desktop& desktop, const AppHandle& app) {
-                   std::thread([app] { app.exit(7); }).join();
-                   EXPECT_TRUE(desktop.wait_for_post(std::chrono::seconds(5)));
-                 },
-                 7}),
+    ::testing::Values(ExitCase{"handle", [](sim::Desktop&, const AppHandle& app) { app.exit(3); }, 3},
+                      ExitCase{"handle_twice",
+                               [](sim::Desktop&, const AppHandle& app) {
+                                 app.exit(3);
+                                 app.exit(4);
+                               },
+                               3},
+                      ExitCase{"system",
+                               [](sim::Desktop& desktop, const AppHandle&) { desktop.request_exit(5); }, 5},
+                      ExitCase{"system_then_handle",
+                               [](sim::Desktop& desktop, const AppHandle& app) {
+                                 desktop.request_exit(5);
+                                 desktop.then([app](sim::Desktop&) { app.exit(6); });
+                               },
+                               5},
+                      ExitCase{"from_another_thread",
+                               [](sim::Desktop& desktop, const AppHandle& app) {
+                                 std::thread([app] { app.exit(7); }).join();
+                                 EXPECT_TRUE(desktop.wait_for_post(std::chrono::seconds(5)));
+                               },
+                               7}),
     [](const ::testing::TestParamInfo<ExitCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(AppLifecycle, ReopenRequestReachesTheRunHandler) {

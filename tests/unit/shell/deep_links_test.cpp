@@ -1,11 +1,12 @@
 // Deep-link delivery: launch arguments, the link event's payload and the current links.
 
+#include "shell/deep_links.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "recording_facility.hpp"
 #include "shell/app.hpp"
-#include "shell/deep_links.hpp"
 
 namespace shell {
 namespace {
@@ -13,7 +14,8 @@ namespace {
 std::vector<std::string> hrefs(const std::optional<std::vector<url::Url>>& links) {
   std::vector<std::string> texts;
   if (links) {
-    for (const auto& link : *links) texts.emplace_back(link.href());
+    for (const auto& link : *links)
+      texts.emplace_back(link.href());
   }
   return texts;
 }
@@ -35,8 +37,8 @@ struct DeepLinksFixture : ::testing::Test {
 };
 
 TEST_F(DeepLinksFixture, ClaimedUrlsAmongLaunchArgumentsBecomeTheCurrentLinks) {
-  assemble({"uxa://not-the-program-path", "--au-demarrage", "uxa://auth?code=abcdefgh", "https://app.example/",
-            "UXA://Other", "not a url", "uxa:"});
+  assemble({"uxa://not-the-program-path", "--au-demarrage", "uxa://auth?code=abcdefgh",
+            "https://app.example/", "UXA://Other", "not a url", "uxa:"});
   EXPECT_THAT(hrefs(current()), ::testing::ElementsAre("uxa://auth?code=abcdefgh", "uxa://Other", "uxa:"));
 }
 
@@ -60,16 +62,17 @@ TEST_F(DeepLinksFixture, PayloadIsACompactJsonArrayInOrderAndStoredAfterListener
   });
   links.on_open_url([&](std::string_view payload) { payloads.push_back("second " + std::string(payload)); });
 
-  links.deliver({"uxa://auth?code=first", "mailto:a@b.example", "uxa://host/a\\b", "garbage", "uxa://x/\"q\""});
+  links.deliver(
+      {"uxa://auth?code=first", "mailto:a@b.example", "uxa://host/a\\b", "garbage", "uxa://x/\"q\""});
   links.deliver({"uxa://again"});
 
   const std::string first = R"(["uxa://auth?code=first","uxa://host/a\\b","uxa://x/%22q%22"])";
   EXPECT_THAT(payloads, ::testing::ElementsAre(first, "second " + first, R"(["uxa://again"])",
                                                R"(second ["uxa://again"])"));
   EXPECT_THAT(current_during_listener,
-              ::testing::ElementsAre(std::vector<std::string>{},
-                                     std::vector<std::string>{"uxa://auth?code=first", "uxa://host/a\\b",
-                                                              "uxa://x/%22q%22"}));
+              ::testing::ElementsAre(
+                  std::vector<std::string>{},
+                  std::vector<std::string>{"uxa://auth?code=first", "uxa://host/a\\b", "uxa://x/%22q%22"}));
   EXPECT_THAT(hrefs(current()), ::testing::ElementsAre("uxa://again"));
 }
 

@@ -1,9 +1,9 @@
 // The URL launcher and global shortcuts on the simulated desktop.
 
+#include <thread>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <thread>
 
 #include "recording_facility.hpp"
 #include "shell/app.hpp"

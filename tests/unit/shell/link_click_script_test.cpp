@@ -1,15 +1,14 @@
 // The link-click interception script under node with a small fake DOM: its decision rules
 // are exercised nowhere else before the end-to-end tests.
 
-#include <gtest/gtest.h>
-
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <gtest/gtest.h>
 
 #include "shell/url_launcher.hpp"
 
@@ -38,7 +37,8 @@ int run_program(const std::filesystem::path& program, std::vector<std::string> a
   std::vector<char*> argv;
   std::string name = program.string();
   argv.push_back(name.data());
-  for (std::string& argument : arguments) argv.push_back(argument.data());
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
@@ -67,7 +67,9 @@ class LinkClickScript : public ::testing::Test {
   std::filesystem::path script_;
 };
 
-TEST_F(LinkClickScript, IsValidJavaScript) { EXPECT_EQ(run_program(*node_, {"--check", script_.string()}), 0); }
+TEST_F(LinkClickScript, IsValidJavaScript) {
+  EXPECT_EQ(run_program(*node_, {"--check", script_.string()}), 0);
+}
 
 TEST_F(LinkClickScript, FollowsTheDecisionRulesInAFakePage) {
   EXPECT_EQ(run_program(*node_, {LINK_CLICK_HARNESS, script_.string()}), 0)

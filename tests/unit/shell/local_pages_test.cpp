@@ -1,9 +1,8 @@
 // Serving the packaged pages under the local origin.
 
+#include <brotli/encode.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <brotli/encode.h>
 
 #include "recording_facility.hpp"
 #include "shell/app.hpp"
@@ -18,8 +17,8 @@ std::vector<std::uint8_t> compress(std::string_view text) {
   std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()));
   std::size_t size = out.size();
   const bool ok = BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
-                                        text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                                        out.data()) == BROTLI_TRUE;
+                                        text.size(), reinterpret_cast<const std::uint8_t*>(text.data()),
+                                        &size, out.data()) == BROTLI_TRUE;
   if (!ok) throw std::runtime_error("cannot compress the test page");
   out.resize(size);
   return out;

@@ -1,14 +1,15 @@
 // Menu entries and the tray icon: what the backend is asked for, thread rules and the
 // routing of menu choices.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "shell/menu.hpp"
 
 #include <thread>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "recording_facility.hpp"
 #include "shell/app.hpp"
-#include "shell/menu.hpp"
 #include "shell/sim/desktop.hpp"
 
 namespace shell {
@@ -44,12 +45,13 @@ TEST_F(MenuFixture, TrayCarriesItsMenuAndRoutesChoicesByTrayId) {
     EXPECT_EQ(start->id(), "start");
     auto menu = Menu::with_items(handle(), {*open, *gap, *start, *quit});
     ASSERT_TRUE(menu.has_value()) << menu.error().description;
-    const Status built = TrayIconBuilder("tray")
-                             .tooltip("Tip")
-                             .menu(*menu)
-                             .show_menu_on_left_click(true)
-                             .on_menu_event([&](const AppHandle&, std::string_view id) { chosen.emplace_back(id); })
-                             .build(handle());
+    const Status built =
+        TrayIconBuilder("tray")
+            .tooltip("Tip")
+            .menu(*menu)
+            .show_menu_on_left_click(true)
+            .on_menu_event([&](const AppHandle&, std::string_view id) { chosen.emplace_back(id); })
+            .build(handle());
     ASSERT_TRUE(built.has_value()) << built.error().description;
 
     const auto* tray = d.tray("tray");

@@ -18,7 +18,8 @@ using testing::parsed;
 constexpr const char* kAppOrigin = "https://app.example";
 
 Grant product_grant() {
-  return Grant{"url-launcher:open", "main", "https://app.example/some/page", {"http", "https", "mailto", "tel"}};
+  return Grant{
+      "url-launcher:open", "main", "https://app.example/some/page", {"http", "https", "mailto", "tel"}};
 }
 
 std::string open_body(std::string_view url) {
@@ -32,7 +33,7 @@ struct ChannelCase {
   std::string origin;
   std::string body;
   bool expected_ok;
-  std::string expected_error;  // when refused
+  std::string expected_error;   // when refused
   std::string expected_opened;  // when run
 };
 
@@ -86,10 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
         allowed("mailto", "mailto:someone@example.com"), allowed("tel", "tel:+33123456789"),
         allowed("own_origin_too", "https://app.example/inside"),
         // The URL argument's scheme.
-        refused_body("ftp", open_body("ftp://files.example/")), refused_body("file", open_body("file:///etc/passwd")),
+        refused_body("ftp", open_body("ftp://files.example/")),
+        refused_body("file", open_body("file:///etc/passwd")),
         refused_body("javascript", open_body("javascript:alert(1)")),
         refused_body("custom_scheme", open_body("uxa://auth?code=abcdefgh")),
-        refused_body("relative_url", open_body("/relative")), refused_body("not_a_url", open_body("not a url")),
+        refused_body("relative_url", open_body("/relative")),
+        refused_body("not_a_url", open_body("not a url")),
         refused_body("url_missing", R"({"command":"url-launcher:open"})"),
         // The command name.
         refused_body("other_command", R"({"command":"window:hide","url":"https://x.example/"})"),
@@ -117,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         refused("page_script", "main", Sender::page_script, kAppOrigin, open_body("https://x.example/")),
         refused("other_window", "other", Sender::shell_world_top_frame, kAppOrigin,
                 open_body("https://x.example/"))),
-    [](const ::testing::TestParamInfo<ChannelCase>& param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<ChannelCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 struct GrantCase {
   const char* name;
@@ -151,13 +156,14 @@ TEST_P(GrantEdges, RefuseWithTheirOwnReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GrantEdges,
-    ::testing::Values(
-        GrantCase{"unparseable_grant_origin", Grant{"url-launcher:open", "main", "not a url", {}}, "null",
-                  open_body("https://x.example/"), "command not allowed"},
-        GrantCase{"opaque_grant_origin", Grant{"url-launcher:open", "main", "data:text/plain,x", {}}, "null",
-                  open_body("https://x.example/"), "command not allowed"},
-        GrantCase{"granted_but_nobody_answers", Grant{"custom:thing", "main", kAppOrigin, {}}, kAppOrigin,
-                  R"({"command":"custom:thing"})", "unknown command"}),
+    ::testing::Values(GrantCase{"unparseable_grant_origin",
+                                Grant{"url-launcher:open", "main", "not a url", {}}, "null",
+                                open_body("https://x.example/"), "command not allowed"},
+                      GrantCase{"opaque_grant_origin",
+                                Grant{"url-launcher:open", "main", "data:text/plain,x", {}}, "null",
+                                open_body("https://x.example/"), "command not allowed"},
+                      GrantCase{"granted_but_nobody_answers", Grant{"custom:thing", "main", kAppOrigin, {}},
+                                kAppOrigin, R"({"command":"custom:thing"})", "unknown command"}),
     [](const ::testing::TestParamInfo<GrantCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(PageChannelLauncher, FailedOpenIsReportedToTheScript) {

@@ -17,7 +17,9 @@ namespace shell::testing {
 
 using Journal = std::shared_ptr<std::vector<std::string>>;
 
-inline Journal make_journal() { return std::make_shared<std::vector<std::string>>(); }
+inline Journal make_journal() {
+  return std::make_shared<std::vector<std::string>>();
+}
 
 inline std::string kind_text(WindowEvent::Kind kind) {
   switch (kind) {
@@ -37,7 +39,8 @@ inline std::string kind_text(WindowEvent::Kind kind) {
 
 class RecordingFacility final : public Facility {
  public:
-  RecordingFacility(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
+  RecordingFacility(std::string name, Journal journal)
+      : name_(std::move(name)), journal_(std::move(journal)) {}
 
   RecordingFacility& failing_assembly(std::string description) {
     assembly_error_ = std::move(description);
@@ -62,7 +65,8 @@ class RecordingFacility final : public Facility {
   [[nodiscard]] std::vector<platform::UserScript> user_scripts() const override { return scripts_; }
   void window_created(const AppHandle& app, const Window& window) override {
     // The window is already registered when facilities hear of it.
-    record("window_created " + window.label() + (app.get_window(window.label()) ? " registered" : " missing"));
+    record("window_created " + window.label() +
+           (app.get_window(window.label()) ? " registered" : " missing"));
   }
   void window_event(const AppHandle& /*app*/, const Window& window, const WindowEvent& event) override {
     record("window_event " + window.label() + " " + kind_text(event.kind()));

@@ -1,15 +1,16 @@
 // Windows: what the backend is asked for, the registry, thread rules and the callbacks
 // the backend makes for a window.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "shell/window.hpp"
 
 #include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "recording_facility.hpp"
 #include "shell/app.hpp"
 #include "shell/sim/desktop.hpp"
-#include "shell/window.hpp"
 
 namespace shell {
 namespace {
@@ -76,8 +77,9 @@ TEST_F(WindowFixture, SpecCarriesTheBuilderSettingsThenFacilityScripts) {
     EXPECT_TRUE(spec.decorated);
     using World = platform::UserScript::World;
     ASSERT_EQ(spec.user_scripts.size(), 3U);
-    const std::vector<std::tuple<std::string, bool, World>> expected{
-        {"first();", true, World::page}, {"second();", true, World::page}, {"facility();", false, World::shell}};
+    const std::vector<std::tuple<std::string, bool, World>> expected{{"first();", true, World::page},
+                                                                     {"second();", true, World::page},
+                                                                     {"facility();", false, World::shell}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(spec.user_scripts[i].source, std::get<0>(expected[i])) << i;
       EXPECT_EQ(spec.user_scripts[i].top_frame_only, std::get<1>(expected[i])) << i;
@@ -202,18 +204,22 @@ TEST_P(Navigation, HookDecidesParsedAddressesOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Navigation,
-    ::testing::Values(NavigationCase{"unparseable_proceeds_unasked", "not a url", false, false, true, false},
-                      NavigationCase{"hook_refuses", "https://other.example/", false, false, false, true},
-                      NavigationCase{"hook_allows", "https://app.example/x", true, false, true, true},
-                      NavigationCase{"no_hook_allows", "https://other.example/", std::nullopt, false, true, false},
-                      NavigationCase{"throwing_hook_refuses", "https://app.example/", true, true, false, true}),
-    [](const ::testing::TestParamInfo<NavigationCase>& param_info) { return std::string(param_info.param.name); });
+    ::testing::Values(
+        NavigationCase{"unparseable_proceeds_unasked", "not a url", false, false, true, false},
+        NavigationCase{"hook_refuses", "https://other.example/", false, false, false, true},
+        NavigationCase{"hook_allows", "https://app.example/x", true, false, true, true},
+        NavigationCase{"no_hook_allows", "https://other.example/", std::nullopt, false, true, false},
+        NavigationCase{"throwing_hook_refuses", "https://app.example/", true, true, false, true}),
+    [](const ::testing::TestParamInfo<NavigationCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(WindowFixture, CloseGoesToFacilitiesThenTheHandlerWhichMayPreventIt) {
   build([&](AppBuilder& builder) {
     builder.on_window_event([journal = journal](const Window& window, WindowEvent& event) {
       journal->push_back("handler " + window.label() + " " + testing::kind_text(event.kind()));
-      if (event.kind() == WindowEvent::Kind::close_requested && window.label() == "main") event.prevent_close();
+      if (event.kind() == WindowEvent::Kind::close_requested && window.label() == "main")
+        event.prevent_close();
     });
   });
   run([&](sim::Desktop& d) {
@@ -230,9 +236,10 @@ TEST_F(WindowFixture, CloseGoesToFacilitiesThenTheHandlerWhichMayPreventIt) {
       std::vector<std::string> close_events;
       std::copy_if(journal->begin(), journal->end(), std::back_inserter(close_events),
                    [](const std::string& line) { return line.ends_with("close_requested"); });
-      EXPECT_THAT(close_events,
-                  ElementsAre("recorder window_event main close_requested", "handler main close_requested",
-                              "recorder window_event other close_requested", "handler other close_requested"));
+      EXPECT_THAT(
+          close_events,
+          ElementsAre("recorder window_event main close_requested", "handler main close_requested",
+                      "recorder window_event other close_requested", "handler other close_requested"));
     });
   });
 }
@@ -259,8 +266,9 @@ TEST_F(WindowFixture, GeometryAndFocusEventsReachFacilitiesAndHandlerDespiteAThr
     d.user_move("main", {30, 40});
     d.user_resize("main", {640, 480});
     d.then([&](sim::Desktop&) {
-      EXPECT_THAT(*journal, ::testing::IsSupersetOf({"recorder window_event main moved", "handler main moved 30,40",
-                                                     "handler main resized 640x480"}));
+      EXPECT_THAT(*journal,
+                  ::testing::IsSupersetOf({"recorder window_event main moved", "handler main moved 30,40",
+                                           "handler main resized 640x480"}));
     });
   });
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("facility failure"));
