@@ -82,7 +82,8 @@ std::string_view append_domain_to_ascii(std::string& out, std::string_view domai
   // ASCII domains, "xn--" labels included, are only lower-cased: web addresses accept
   // ASCII labels as they are written and leave their Punycode unchecked.
   if (is_ascii(domain)) {
-    for (const char c : domain) out.push_back(ascii_lower(c));
+    out.append(domain);
+    for (std::size_t i = start; i < out.size(); ++i) out[i] = ascii_lower(out[i]);
   } else if (!append_uts46_to_ascii(out, domain)) {
     out.resize(start);
     return "domain-to-ASCII";

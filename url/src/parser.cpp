@@ -72,18 +72,26 @@ enum class State {
 }
 
 // Removes tabs and newlines everywhere, leading and trailing C0 controls and spaces, and
-// replaces bytes that are not UTF-8. Copies only when something has to change.
+// replaces bytes that are not UTF-8. Copies only when something has to change, which one
+// pass over the bytes tells for the common case of plain ASCII.
 std::string_view clean_input(std::string_view input, std::string& storage) {
   while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) input.remove_prefix(1);
   while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
-  if (input.find_first_of("\t\n\r") != std::string_view::npos) {
+  bool has_tab_or_newline = false;
+  bool has_non_ascii = false;
+  for (const char c : input) {
+    const auto byte = static_cast<unsigned char>(c);
+    has_tab_or_newline = has_tab_or_newline || byte == '\t' || byte == '\n' || byte == '\r';
+    has_non_ascii = has_non_ascii || byte >= 0x80;
+  }
+  if (has_tab_or_newline) {
     storage.reserve(input.size());
     for (const char c : input) {
       if (c != '\t' && c != '\n' && c != '\r') storage.push_back(c);
     }
     input = storage;
   }
-  if (valid_utf8_prefix(input) != input.size()) {
+  if (has_non_ascii && valid_utf8_prefix(input) != input.size()) {
     std::string repaired;
     append_utf8_with_replacement(repaired, input);
     storage = std::move(repaired);
