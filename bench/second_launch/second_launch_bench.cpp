@@ -1,6 +1,6 @@
 // Wall time of a second launch (spawn to exit status 0 while an instance runs) against a
-// C++ program that only exits, spawned in turn so all see the same machine state. A C
-// program that only exits is timed alongside, as a floor.
+// C++ program that only exits, spawned in turn so all see the same machine state. The same
+// program linked with the C library alone is timed alongside, as a floor.
 //
 //   second_launch_bench [--runs N] [--executable PATH --identifier ID]
 //
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   const double bare_median = percentile(bare_times, 0.5);
   const double second_median = percentile(second_times, 0.5);
   const double ratio = second_median / bare_median;
-  std::printf("second launch: %s\n", stand_in ? "stand-in (guard + url + ICU)" : options.executable.c_str());
+  std::printf("second launch: %s\n", stand_in ? "stand-in (guard + url + ICU + Brotli)" : options.executable.c_str());
   std::printf("runs: %d, failed: %d, messages received: %d\n", options.runs, failures,
               received.load() - warm_up_messages);
   std::printf("bare, libc only   median %8.0f us  p90 %8.0f us  (reference only)\n",
