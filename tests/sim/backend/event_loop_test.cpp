@@ -1,13 +1,13 @@
 // The loop's ordering: started first, then queued tasks in order, a script step only once
 // the queue is empty, quit after the current task, and tasks from other threads.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "recorders.hpp"
 #include "shell/sim/desktop.hpp"
@@ -85,8 +85,9 @@ TEST_F(EventLoop, ActionsAreDeliveredAfterTheStepInTheirOrder) {
   EXPECT_EQ(platform->run(events), Desktop::kScriptEnded);
   EXPECT_EQ(order, (std::vector<std::string>{"started"}));
   EXPECT_EQ(events.events,
-            (std::vector<std::string>{"started", "reopen", "shortcut Alt+Space pressed", "shortcut Alt+Space released",
-                                      "shortcut Control+Shift+Q pressed", "menu tray/unknown", "exit_requested 2"}));
+            (std::vector<std::string>{"started", "reopen", "shortcut Alt+Space pressed",
+                                      "shortcut Alt+Space released", "shortcut Control+Shift+Q pressed",
+                                      "menu tray/unknown", "exit_requested 2"}));
 }
 
 TEST_F(EventLoop, TasksFromAnotherThreadWakeTheWaitingStep) {

@@ -1,11 +1,11 @@
 // Injected failures: which requests they hit, how many times, and that a failed request is
 // logged and changes nothing.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "recorders.hpp"
 #include "shell/sim/desktop.hpp"
@@ -74,8 +74,8 @@ TEST_F(InjectedFailures, FailedRequestsAreLoggedAndMarked) {
   EXPECT_FALSE(main->evaluate_script("a()"));
   EXPECT_TRUE(main->evaluate_script("b()"));
   EXPECT_EQ(desktop.window("main")->evaluated_scripts, (std::vector<std::string>{"b()"}));
-  EXPECT_EQ(desktop.log_lines(), (std::vector<std::string>{"main evaluate_script a() (failed)",
-                                                           "main evaluate_script b()"}));
+  EXPECT_EQ(desktop.log_lines(),
+            (std::vector<std::string>{"main evaluate_script a() (failed)", "main evaluate_script b()"}));
   ASSERT_EQ(desktop.log().size(), 2U);
   EXPECT_TRUE(desktop.log()[0].failed);
   EXPECT_FALSE(desktop.log()[1].failed);

@@ -1,10 +1,10 @@
 // Menu items, the tray and its menu as the user sees them, and the text of key combinations.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "recorders.hpp"
 #include "shell/sim/desktop.hpp"
@@ -61,9 +61,9 @@ TEST_F(TrayMenu, TrayKeepsItsSpecAndMenu) {
   ASSERT_EQ(state->items.size(), 4U);
   EXPECT_EQ(state->items[2].id, "demarrage");
   EXPECT_EQ(desktop.log_lines(),
-            (std::vector<std::string>{"create_menu_item ouvrir", "create_menu_item", "create_menu_item demarrage",
-                                      "create_menu_item grise", "create_menu ouvrir,-,demarrage,grise",
-                                      "create_tray tray"}));
+            (std::vector<std::string>{"create_menu_item ouvrir", "create_menu_item",
+                                      "create_menu_item demarrage", "create_menu_item grise",
+                                      "create_menu ouvrir,-,demarrage,grise", "create_tray tray"}));
 }
 
 TEST_F(TrayMenu, ChoosingACheckItemTogglesItBeforeTheHandlerRuns) {
@@ -78,8 +78,8 @@ TEST_F(TrayMenu, ChoosingACheckItemTogglesItBeforeTheHandlerRuns) {
   });
   ASSERT_EQ(platform->run(events), Desktop::kScriptEnded);
   EXPECT_EQ(checked_in_handler, (std::vector<bool>{true, false, false}));
-  EXPECT_EQ(events.events,
-            (std::vector<std::string>{"started", "menu tray/demarrage", "menu tray/demarrage", "menu tray/ouvrir"}));
+  EXPECT_EQ(events.events, (std::vector<std::string>{"started", "menu tray/demarrage", "menu tray/demarrage",
+                                                     "menu tray/ouvrir"}));
 }
 
 TEST_F(TrayMenu, DisabledItemsCannotBeChosen) {
@@ -127,7 +127,8 @@ TEST(ShortcutText, NamesModifiersInAFixedOrderThenTheKey) {
       {{Modifiers(), Key::escape}, "Escape"},
       {{Modifier::control, Key::f1}, "Control+F1"},
   };
-  for (const TextCase& c : cases) EXPECT_EQ(shortcut_text(c.shortcut), c.text);
+  for (const TextCase& c : cases)
+    EXPECT_EQ(shortcut_text(c.shortcut), c.text);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class RecordingWindowEvents final : public platform::WindowEvents {
     events.push_back("resized " + std::to_string(s.width) + "x" + std::to_string(s.height));
     on_resized();
   }
-  void focus_changed(bool focused) override { events.push_back(focused ? "focused" : "unfocused"); }
+  void focus_changed(bool focused) override { events.emplace_back(focused ? "focused" : "unfocused"); }
   platform::PageReply page_message(const platform::PageMessage& message) override {
     messages.push_back(message);
     return {true, {}};
@@ -63,7 +63,8 @@ class RecordingDesktopEvents final : public platform::DesktopEvents {
     on_menu(tray_id, item_id);
   }
   void shortcut(const Shortcut& s, ShortcutState state) override {
-    events.push_back("shortcut " + shortcut_text(s) + (state == ShortcutState::pressed ? " pressed" : " released"));
+    events.push_back("shortcut " + shortcut_text(s) +
+                     (state == ShortcutState::pressed ? " pressed" : " released"));
   }
 };
 

@@ -1,11 +1,11 @@
 // Window creation (spec, scale, placement, first load) and the web view: loads through the
 // navigation hook, page navigations, messages from the page and the local scheme.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "recorders.hpp"
 #include "shell/sim/desktop.hpp"
@@ -30,9 +30,21 @@ TEST(CreateWindow, SizesFollowTheScaleOfTheFirstMonitor) {
   const std::vector<ScaleCase> cases{
       {1.0, {"m", {0, 0}, {1920, 1080}, 1.0}, {1200, 820}, {400, 560}, {1200, 820}, {400, 560}, {360, 130}},
       {2.0, {"m", {0, 0}, {3840, 2160}, 2.0}, {1200, 820}, {400, 560}, {2400, 1640}, {800, 1120}, {720, 260}},
-      {1.5, {"m", {100, 50}, {2880, 1620}, 1.5}, {1201, 821}, {400, 560}, {1802, 1232}, {600, 840}, {639, 244}},
+      {1.5,
+       {"m", {100, 50}, {2880, 1620}, 1.5},
+       {1201, 821},
+       {400, 560},
+       {1802, 1232},
+       {600, 840},
+       {639, 244}},
       // Larger than the monitor: kept at its corner rather than pushed off it.
-      {1.0, {"m", {-1280, 0}, {1280, 720}, 1.0}, {1200, 820}, {400, 560}, {1200, 820}, {400, 560}, {-1240, 0}},
+      {1.0,
+       {"m", {-1280, 0}, {1280, 720}, 1.0},
+       {1200, 820},
+       {400, 560},
+       {1200, 820},
+       {400, 560},
+       {-1240, 0}},
   };
   for (const ScaleCase& c : cases) {
     SCOPED_TRACE(c.scale);
@@ -146,7 +158,8 @@ TEST_F(WebView, CommandLinesLeaveOutQuestions) {
   ASSERT_TRUE(window->is_visible());
   ASSERT_TRUE(window->inner_size());
   ASSERT_TRUE(window->hide());
-  EXPECT_EQ(desktop.log_lines(), (std::vector<std::string>{"main is_visible", "main inner_size", "main hide"}));
+  EXPECT_EQ(desktop.log_lines(),
+            (std::vector<std::string>{"main is_visible", "main inner_size", "main hide"}));
   EXPECT_EQ(desktop.command_lines(), (std::vector<std::string>{"main hide"}));
 }
 
@@ -173,7 +186,8 @@ TEST_F(WebView, MessagesCarryTheOriginOfThePageShown) {
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(events.messages.back().origin, c.origin) << c.url;
   }
-  desktop.page_posts("main", PageMessage::Sender::shell_world_top_frame, R"({"command":"x"})", "https://given");
+  desktop.page_posts("main", PageMessage::Sender::shell_world_top_frame, R"({"command":"x"})",
+                     "https://given");
   EXPECT_EQ(events.messages.back().origin, "https://given");
   EXPECT_EQ(events.messages.back().sender, PageMessage::Sender::shell_world_top_frame);
   EXPECT_EQ(events.messages.back().body, R"({"command":"x"})");
@@ -188,7 +202,8 @@ TEST(LocalScheme, ServesPathsOfItsSchemeOnly) {
     asked.emplace_back(path);
     return platform::LocalResponse{200, "text/html", "<p>"};
   }));
-  EXPECT_FALSE(platform->register_local_scheme("local", [](std::string_view) { return platform::LocalResponse{}; }));
+  EXPECT_FALSE(
+      platform->register_local_scheme("local", [](std::string_view) { return platform::LocalResponse{}; }));
 
   const auto page = desktop.fetch_local("local://localhost/index.html?x=1#top");
   ASSERT_TRUE(page.has_value());
@@ -204,7 +219,8 @@ TEST(LocalScheme, MustComeBeforeTheFirstWindow) {
   auto platform = desktop.make_platform();
   RecordingWindowEvents events;
   auto window = open_window(*platform, window_spec("main"), events);
-  EXPECT_FALSE(platform->register_local_scheme("local", [](std::string_view) { return platform::LocalResponse{}; }));
+  EXPECT_FALSE(
+      platform->register_local_scheme("local", [](std::string_view) { return platform::LocalResponse{}; }));
   EXPECT_EQ(desktop.log_lines().back(), "register_local_scheme local (failed)");
 }
 

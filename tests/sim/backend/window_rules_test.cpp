@@ -1,12 +1,12 @@
 // The state rules of simulated windows: what each request does to visibility, focus,
 // minimized and maximized state and geometry, and which events the shell hears.
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "recorders.hpp"
 #include "shell/sim/desktop.hpp"
@@ -57,7 +57,8 @@ TEST_P(WindowStateRules, EndsInExpectedState) {
   RecordingWindowEvents events;
   auto window = open_window(*platform, window_spec("main", c.created_visible), events);
   ASSERT_NE(window, nullptr);
-  for (Op op : c.ops) ASSERT_TRUE(apply(*window, op));
+  for (Op op : c.ops)
+    ASSERT_TRUE(apply(*window, op));
 
   const Desktop::WindowState* state = desktop.window("main");
   ASSERT_NE(state, nullptr);
@@ -120,8 +121,8 @@ TEST_F(WindowGeometry, MaximizeFillsTheMonitorAndUnmaximizeRestores) {
   ASSERT_TRUE(window->unmaximize());
   EXPECT_EQ(state().position, (PhysicalPosition{560, 240}));
   EXPECT_EQ(state().inner_size, (PhysicalSize{800, 600}));
-  EXPECT_EQ(events.events, (std::vector<std::string>{"moved 0,0", "resized 1920x1080", "moved 560,240",
-                                                      "resized 800x600"}));
+  EXPECT_EQ(events.events,
+            (std::vector<std::string>{"moved 0,0", "resized 1920x1080", "moved 560,240", "resized 800x600"}));
 }
 
 TEST_F(WindowGeometry, MaximizeTakesTheMonitorUnderTheWindow) {
@@ -257,8 +258,8 @@ TEST_F(UserActions, MoveResizeMinimizeMaximizeAndSwitchingAway) {
   EXPECT_TRUE(state->maximized);
   EXPECT_TRUE(state->minimized);
   const std::vector<std::string> after_creation(window_events.events.begin() + 2, window_events.events.end());
-  EXPECT_EQ(after_creation, (std::vector<std::string>{"moved 5,6", "resized 700x500", "unfocused", "moved 0,0",
-                                                      "resized 1920x1080"}));
+  EXPECT_EQ(after_creation, (std::vector<std::string>{"moved 5,6", "resized 700x500", "unfocused",
+                                                      "moved 0,0", "resized 1920x1080"}));
 }
 
 }  // namespace

@@ -40,15 +40,21 @@ std::unique_ptr<platform::Platform> Desktop::make_platform() {
   return detail::make_sim_platform(*state_, kScriptEnded);
 }
 
-void Desktop::set_monitors(std::vector<Monitor> monitors) { state_->monitors = std::move(monitors); }
+void Desktop::set_monitors(std::vector<Monitor> monitors) {
+  state_->monitors = std::move(monitors);
+}
 
 void Desktop::fail(std::string operation, std::string subject, int times) {
   state_->failures.push_back({std::move(operation), std::move(subject), times});
 }
 
-void Desktop::fail_menu_item(std::string item_id) { fail("create_menu_item", std::move(item_id)); }
+void Desktop::fail_menu_item(std::string item_id) {
+  fail("create_menu_item", std::move(item_id));
+}
 
-void Desktop::clear_failures() { state_->failures.clear(); }
+void Desktop::clear_failures() {
+  state_->failures.clear();
+}
 
 Desktop& Desktop::then(std::function<void(Desktop&)> step) {
   state_->loop.add_step([this, step = std::move(step)] { step(*this); });
@@ -80,7 +86,8 @@ void Desktop::press_shortcut(Shortcut shortcut) {
 }
 
 void Desktop::shortcut_event(Shortcut shortcut, ShortcutState state) {
-  state_->loop.post([desktop = state_.get(), shortcut, state] { desktop->events->shortcut(shortcut, state); });
+  state_->loop.post(
+      [desktop = state_.get(), shortcut, state] { desktop->events->shortcut(shortcut, state); });
 }
 
 void Desktop::request_close(std::string label) {
@@ -116,7 +123,7 @@ void Desktop::user_resize(std::string label, PhysicalSize size) {
 
 void Desktop::user_minimize(std::string label) {
   state_->loop.post([state = state_.get(), label = std::move(label)] {
-    if (detail::WindowRecord* window = state->live_window(label)) state->minimize(*window);
+    if (detail::WindowRecord* window = state->live_window(label)) detail::DesktopState::minimize(*window);
   });
 }
 
@@ -129,18 +136,18 @@ void Desktop::user_maximize(std::string label) {
 void Desktop::activate_other_application() {
   state_->loop.post([state = state_.get()] {
     for (auto& window : state->windows) {
-      if (!window->destroyed) state->unfocus(*window);
+      if (!window->destroyed) detail::DesktopState::unfocus(*window);
     }
   });
 }
 
-bool Desktop::page_navigates(std::string_view label, std::string url) {
+bool Desktop::page_navigates(std::string_view label, const std::string& url) {
   detail::WindowRecord* window = state_->live_window(label);
   return window != nullptr && state_->navigate(*window, url);
 }
 
 platform::PageReply Desktop::page_posts(std::string_view label, platform::PageMessage::Sender sender,
-                                        std::string body, std::optional<std::string> origin) {
+                                        std::string body, const std::optional<std::string>& origin) {
   detail::WindowRecord* window = state_->live_window(label);
   if (window == nullptr) return {false, "no window labelled " + std::string(label)};
   const platform::PageMessage message{sender, origin.value_or(detail::origin_of(window->state.current_url)),
@@ -160,12 +167,15 @@ std::optional<platform::LocalResponse> Desktop::fetch_local(std::string_view url
   return server->second(path);
 }
 
-const std::vector<Desktop::Request>& Desktop::log() const { return state_->log; }
+const std::vector<Desktop::Request>& Desktop::log() const {
+  return state_->log;
+}
 
 std::vector<std::string> Desktop::log_lines() const {
   std::vector<std::string> lines;
   lines.reserve(state_->log.size());
-  for (const Request& request : state_->log) lines.push_back(line_of(request));
+  for (const Request& request : state_->log)
+    lines.push_back(line_of(request));
   return lines;
 }
 
@@ -177,7 +187,9 @@ std::vector<std::string> Desktop::command_lines() const {
   return lines;
 }
 
-void Desktop::clear_log() { state_->log.clear(); }
+void Desktop::clear_log() {
+  state_->log.clear();
+}
 
 const Desktop::WindowState* Desktop::window(std::string_view label) const {
   const detail::WindowRecord* window = state_->live_window(label);
@@ -189,14 +201,21 @@ const Desktop::TrayState* Desktop::tray(std::string_view id) const {
   if (tray == nullptr) return nullptr;
   tray->view.spec = tray->spec;
   tray->view.items.clear();
-  for (const auto& item : tray->items) tray->view.items.push_back(item->spec);
+  for (const auto& item : tray->items)
+    tray->view.items.push_back(item->spec);
   return &tray->view;
 }
 
-std::vector<Shortcut> Desktop::registered_shortcuts() const { return state_->shortcuts; }
+std::vector<Shortcut> Desktop::registered_shortcuts() const {
+  return state_->shortcuts;
+}
 
-std::vector<std::string> Desktop::opened_uris() const { return state_->opened_uris; }
+std::vector<std::string> Desktop::opened_uris() const {
+  return state_->opened_uris;
+}
 
-std::optional<int> Desktop::exit_code() const { return state_->exit_code; }
+std::optional<int> Desktop::exit_code() const {
+  return state_->exit_code;
+}
 
 }  // namespace shell::sim

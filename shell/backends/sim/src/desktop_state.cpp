@@ -13,9 +13,13 @@ bool contains(const Monitor& monitor, std::int64_t x, std::int64_t y) {
   return x >= left && x < left + monitor.size.width && y >= top && y < top + monitor.size.height;
 }
 
-Geometry geometry_of(const Desktop::WindowState& state) { return {state.position, state.inner_size}; }
+Geometry geometry_of(const Desktop::WindowState& state) {
+  return {state.position, state.inner_size};
+}
 
-Geometry whole(const Monitor& monitor) { return {monitor.position, monitor.size}; }
+Geometry whole(const Monitor& monitor) {
+  return {monitor.position, monitor.size};
+}
 
 }  // namespace
 
@@ -88,7 +92,9 @@ void DesktopState::minimize(WindowRecord& window) {
   unfocus(window);
 }
 
-void DesktopState::unminimize(WindowRecord& window) { window.state.minimized = false; }
+void DesktopState::unminimize(WindowRecord& window) {
+  window.state.minimized = false;
+}
 
 void DesktopState::focus(WindowRecord& window) {
   if (!window.state.visible || window.state.minimized || window.state.focused) return;
@@ -155,7 +161,7 @@ void DesktopState::resize(WindowRecord& window, PhysicalSize size) {
   }
 }
 
-void DesktopState::place(WindowRecord& window, Geometry geometry) {
+void DesktopState::place(WindowRecord& window, Geometry geometry) const {
   const Geometry before = geometry_of(window.state);
   window.state.position = geometry.position;
   window.state.inner_size = geometry.size;

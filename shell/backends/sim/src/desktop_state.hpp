@@ -84,11 +84,11 @@ struct DesktopState {
 
   // The state rules every window follows, whether the shell or the user acts.
   void show(WindowRecord& window);
-  void hide(WindowRecord& window);
-  void minimize(WindowRecord& window);
-  void unminimize(WindowRecord& window);
+  static void hide(WindowRecord& window);
+  static void minimize(WindowRecord& window);
+  static void unminimize(WindowRecord& window);
   void focus(WindowRecord& window);
-  void unfocus(WindowRecord& window);
+  static void unfocus(WindowRecord& window);
   void maximize(WindowRecord& window);
   void unmaximize(WindowRecord& window);
   void set_fullscreen(WindowRecord& window, bool fullscreen);
@@ -98,7 +98,7 @@ struct DesktopState {
   bool navigate(WindowRecord& window, const std::string& url);
 
  private:
-  void place(WindowRecord& window, Geometry geometry);
+  void place(WindowRecord& window, Geometry geometry) const;
 };
 
 // The origin a browser would report for the document at `url`, without the port when it

@@ -16,9 +16,13 @@ void EventLoop::post(std::function<void()> task) {
   if (foreign) foreign_posted_.notify_all();
 }
 
-bool EventLoop::is_loop_thread() const { return loop_thread_.load() == std::this_thread::get_id(); }
+bool EventLoop::is_loop_thread() const {
+  return loop_thread_.load() == std::this_thread::get_id();
+}
 
-void EventLoop::add_step(std::function<void()> step) { steps_.push_back(std::move(step)); }
+void EventLoop::add_step(std::function<void()> step) {
+  steps_.push_back(std::move(step));
+}
 
 std::optional<std::function<void()>> EventLoop::next_task() {
   const std::lock_guard lock(mutex_);

@@ -38,7 +38,7 @@ class EventLoop {
   mutable std::mutex mutex_;
   std::condition_variable foreign_posted_;
   std::deque<std::function<void()>> tasks_;
-  std::size_t foreign_posts_ = 0;  // posted from other threads...
+  std::size_t foreign_posts_ = 0;             // posted from other threads...
   std::size_t foreign_posts_waited_for_ = 0;  // ...and already claimed by a wait
   std::optional<int> quit_code_;
 

@@ -8,8 +8,8 @@ namespace {
 
 std::string key_name(Key key) {
   const auto index = static_cast<unsigned>(key);
-  if (key <= Key::z) return std::string(1, static_cast<char>('A' + index));
-  if (key <= Key::digit9) return std::string(1, static_cast<char>('0' + (index - static_cast<unsigned>(Key::digit0))));
+  if (key <= Key::z) return {static_cast<char>('A' + index)};
+  if (key <= Key::digit9) return {static_cast<char>('0' + (index - static_cast<unsigned>(Key::digit0)))};
   if (key >= Key::f1) return "F" + std::to_string(index - static_cast<unsigned>(Key::f1) + 1);
   switch (key) {
     case Key::space:

@@ -105,11 +105,13 @@ class SimPlatform final : public platform::Platform {
     return desktop_.monitors;
   }
 
-  Result<std::shared_ptr<platform::NativeMenuItem>> create_menu_item(const platform::MenuItemSpec& spec) override {
+  Result<std::shared_ptr<platform::NativeMenuItem>> create_menu_item(
+      const platform::MenuItemSpec& spec) override {
     Status status = desktop_.request({}, "create_menu_item", spec.id, spec.id);
     if (!status) return status.error();
     auto record = std::make_shared<MenuItemRecord>(MenuItemRecord{spec});
-    return std::shared_ptr<platform::NativeMenuItem>(std::make_shared<SimMenuItem>(desktop_, std::move(record)));
+    return std::shared_ptr<platform::NativeMenuItem>(
+        std::make_shared<SimMenuItem>(desktop_, std::move(record)));
   }
 
   Result<std::shared_ptr<platform::NativeMenu>> create_menu(
@@ -141,7 +143,8 @@ class SimPlatform final : public platform::Platform {
       return desktop_.fail_last("a tray icon " + spec.id + " already exists");
     }
     const auto* menu = dynamic_cast<const SimMenu*>(spec.menu.get());
-    if (spec.menu && menu == nullptr) return desktop_.fail_last("the tray's menu does not belong to this desktop");
+    if (spec.menu && menu == nullptr)
+      return desktop_.fail_last("the tray's menu does not belong to this desktop");
 
     auto record = std::make_unique<TrayRecord>();
     record->spec = spec;
@@ -155,7 +158,8 @@ class SimPlatform final : public platform::Platform {
     const std::string text = shortcut_text(shortcut);
     Status status = desktop_.request({}, "register_shortcut", text, text);
     if (!status) return status;
-    if (std::find(desktop_.shortcuts.begin(), desktop_.shortcuts.end(), shortcut) != desktop_.shortcuts.end()) {
+    if (std::find(desktop_.shortcuts.begin(), desktop_.shortcuts.end(), shortcut) !=
+        desktop_.shortcuts.end()) {
       return desktop_.fail_last(text + " is already registered");
     }
     desktop_.shortcuts.push_back(shortcut);

@@ -5,7 +5,9 @@
 namespace shell::sim::detail {
 namespace {
 
-std::string flag_text(bool value) { return value ? "true" : "false"; }
+std::string flag_text(bool value) {
+  return value ? "true" : "false";
+}
 
 }  // namespace
 
@@ -21,7 +23,8 @@ Status SimWindow::command(std::string operation, std::string argument,
   Status status = desktop_.request(label_, std::move(operation), std::move(argument));
   if (!status) return status;
   WindowRecord* window = desktop_.window_by_id(id_);
-  if (window == nullptr || window->destroyed) return desktop_.fail_last("the window " + label_ + " was closed");
+  if (window == nullptr || window->destroyed)
+    return desktop_.fail_last("the window " + label_ + " was closed");
   apply(*window);
   return {};
 }
@@ -31,7 +34,8 @@ Result<T> SimWindow::query(std::string operation, T Desktop::WindowState::*membe
   Status status = desktop_.request(label_, std::move(operation));
   if (!status) return status.error();
   WindowRecord* window = desktop_.window_by_id(id_);
-  if (window == nullptr || window->destroyed) return desktop_.fail_last("the window " + label_ + " was closed");
+  if (window == nullptr || window->destroyed)
+    return desktop_.fail_last("the window " + label_ + " was closed");
   return window->state.*member;
 }
 
@@ -40,15 +44,15 @@ Status SimWindow::show() {
 }
 
 Status SimWindow::hide() {
-  return command("hide", {}, [this](WindowRecord& w) { desktop_.hide(w); });
+  return command("hide", {}, [](WindowRecord& w) { DesktopState::hide(w); });
 }
 
 Status SimWindow::unminimize() {
-  return command("unminimize", {}, [this](WindowRecord& w) { desktop_.unminimize(w); });
+  return command("unminimize", {}, [](WindowRecord& w) { DesktopState::unminimize(w); });
 }
 
 Status SimWindow::minimize() {
-  return command("minimize", {}, [this](WindowRecord& w) { desktop_.minimize(w); });
+  return command("minimize", {}, [](WindowRecord& w) { DesktopState::minimize(w); });
 }
 
 Status SimWindow::set_focus() {
@@ -83,18 +87,36 @@ Status SimWindow::set_inner_size(PhysicalSize size) {
                  [this, size](WindowRecord& w) { desktop_.resize(w, size); });
 }
 
-Result<bool> SimWindow::is_visible() { return query("is_visible", &Desktop::WindowState::visible); }
-Result<bool> SimWindow::is_focused() { return query("is_focused", &Desktop::WindowState::focused); }
-Result<bool> SimWindow::is_minimized() { return query("is_minimized", &Desktop::WindowState::minimized); }
-Result<bool> SimWindow::is_maximized() { return query("is_maximized", &Desktop::WindowState::maximized); }
-Result<bool> SimWindow::is_fullscreen() { return query("is_fullscreen", &Desktop::WindowState::fullscreen); }
-Result<bool> SimWindow::is_decorated() { return query("is_decorated", &Desktop::WindowState::decorated); }
-Result<bool> SimWindow::is_resizable() { return query("is_resizable", &Desktop::WindowState::resizable); }
-Result<PhysicalSize> SimWindow::inner_size() { return query("inner_size", &Desktop::WindowState::inner_size); }
+Result<bool> SimWindow::is_visible() {
+  return query("is_visible", &Desktop::WindowState::visible);
+}
+Result<bool> SimWindow::is_focused() {
+  return query("is_focused", &Desktop::WindowState::focused);
+}
+Result<bool> SimWindow::is_minimized() {
+  return query("is_minimized", &Desktop::WindowState::minimized);
+}
+Result<bool> SimWindow::is_maximized() {
+  return query("is_maximized", &Desktop::WindowState::maximized);
+}
+Result<bool> SimWindow::is_fullscreen() {
+  return query("is_fullscreen", &Desktop::WindowState::fullscreen);
+}
+Result<bool> SimWindow::is_decorated() {
+  return query("is_decorated", &Desktop::WindowState::decorated);
+}
+Result<bool> SimWindow::is_resizable() {
+  return query("is_resizable", &Desktop::WindowState::resizable);
+}
+Result<PhysicalSize> SimWindow::inner_size() {
+  return query("inner_size", &Desktop::WindowState::inner_size);
+}
 Result<PhysicalPosition> SimWindow::outer_position() {
   return query("outer_position", &Desktop::WindowState::position);
 }
-Result<double> SimWindow::scale_factor() { return query("scale_factor", &Desktop::WindowState::scale_factor); }
+Result<double> SimWindow::scale_factor() {
+  return query("scale_factor", &Desktop::WindowState::scale_factor);
+}
 
 Status SimWindow::load_url(std::string_view url) {
   std::string target(url);

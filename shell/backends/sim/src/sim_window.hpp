@@ -50,7 +50,8 @@ class SimWindow final : public platform::NativeWindow {
 
  private:
   // Logs the request, then hands the window to `apply` unless the request fails.
-  Status command(std::string operation, std::string argument, const std::function<void(WindowRecord&)>& apply);
+  Status command(std::string operation, std::string argument,
+                 const std::function<void(WindowRecord&)>& apply);
   template <class T>
   Result<T> query(std::string operation, T Desktop::WindowState::*member);
 

@@ -70,7 +70,7 @@ class Desktop {
   // Each is queued and delivered by the loop like a real event, after the current step.
 
   void choose_menu_item(std::string tray_id, std::string item_id);  // a check item toggles first
-  void press_shortcut(Shortcut shortcut);  // pressed, then released
+  void press_shortcut(Shortcut shortcut);                           // pressed, then released
   void shortcut_event(Shortcut shortcut, ShortcutState state);
   void request_close(std::string label);  // the close button; destroys the window unless prevented
   void request_reopen();
@@ -85,10 +85,10 @@ class Desktop {
 
   // The page navigates its top frame: asks the navigation hook; when allowed the view shows
   // `url`. Returns whether it was allowed; false also when there is no such window.
-  bool page_navigates(std::string_view label, std::string url);
+  bool page_navigates(std::string_view label, const std::string& url);
   // A script posts to the shell channel. `origin` defaults to the origin of the page shown.
   platform::PageReply page_posts(std::string_view label, platform::PageMessage::Sender sender,
-                                 std::string body, std::optional<std::string> origin = std::nullopt);
+                                 std::string body, const std::optional<std::string>& origin = std::nullopt);
   // Fetches "scheme://host/path?query" through the server registered for the scheme.
   std::optional<platform::LocalResponse> fetch_local(std::string_view url);
 
