@@ -1,9 +1,8 @@
 #include "app_on_sim.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "run.hpp"
 #include "shell/single_instance.hpp"
@@ -13,9 +12,14 @@ namespace uxa::testing {
 
 namespace {
 
+// The test binary's token (see main.cpp) and the test's name: a death test's child, which
+// runs the test again in a process of its own, gets the same identifier as its parent, so
+// the parent cleans up what the child left.
 std::string unique_suffix() {
-  static int counter = 0;
-  return std::to_string(::getpid()) + "-" + std::to_string(++counter);
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  // Hashed, since a socket path has little room.
+  return std::string(std::getenv("UXA_SIM_TEST_TOKEN")) + "-" + std::to_string(std::hash<std::string>{}(name) % 1000000007U);
 }
 
 }  // namespace
