@@ -1,0 +1,47 @@
+// Any bytes must give a URL or a failure without crashing, and a parsed URL's
+// serialisation must parse back to itself. The input also runs as "BASE\nINPUT": the
+// parser drops newlines anyway, so the first one is free to separate the two.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "url/url.hpp"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+void check_round_trip(const url::Url& parsed) {
+  const std::string href(parsed.href());
+  const url::ParseResult again = url::parse(href);
+  require(again.has_value());
+  require(again->href() == href);
+  // The components are slices of the serialisation, so their lengths must add up.
+  const std::size_t pieces = parsed.protocol().size() + parsed.pathname().size() + parsed.search().size() +
+                             parsed.hash().size();
+  require(pieces <= href.size());
+  require(parsed.serialize(true).size() <= href.size());
+  require(href.starts_with(parsed.protocol()));
+  const std::string origin = parsed.origin().serialize();
+  require(!origin.empty());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);  // NOLINT
+  const url::ParseResult whole = url::parse(input);
+  if (whole) check_round_trip(whole.value());
+
+  const std::size_t newline = input.find('\n');
+  if (newline == std::string_view::npos) return 0;
+  const url::ParseResult base = url::parse(input.substr(0, newline));
+  if (!base) return 0;
+  const url::ParseResult relative = url::parse(input.substr(newline + 1), &base.value());
+  if (relative) check_round_trip(relative.value());
+  return 0;
+}
