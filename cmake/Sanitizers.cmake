@@ -3,3 +3,11 @@ if(UXA_SANITIZE)
   add_compile_options(${uxa_sanitize_flags})
   add_link_options(${uxa_sanitize_flags})
 endif()
+
+# The fuzz build instruments all of the project's code for coverage and checks; only the
+# fuzz targets themselves link libFuzzer's driver.
+if(UXA_FUZZ)
+  set(uxa_fuzz_flags -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${uxa_fuzz_flags})
+  add_link_options(-fsanitize=address,undefined)
+endif()
