@@ -132,7 +132,7 @@ class WindowStateOnSim : public ::testing::Test {
   fs::path folder_;
 };
 
-const auto kNothing = [](sim::Desktop&, const AppHandle&) {};
+void no_action(sim::Desktop& /*desktop*/, const AppHandle& /*app*/) {}
 
 constexpr WindowRecord kNormal{.width = 1000, .height = 700, .x = 300, .y = 200, .prev_x = 7, .prev_y = 8};
 
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedRestore,
 TEST_F(WindowStateOnSim, StoresPhysicalPixelsOnADenseScreen) {
   sim::Desktop desktop;
   desktop.set_monitors({{"dense", {0, 0}, {3840, 2160}, 2.0}});
-  run(desktop, kNothing);
+  run(desktop, no_action);
   const auto record = saved();
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->width, 2400U);
@@ -317,7 +317,7 @@ TEST_F(WindowStateOnSim, AHiddenWindowIsRestoredWithoutBeingShown) {
 
 TEST_F(WindowStateOnSim, TheRestoreItselfIsNotRecordedAsAMove) {
   write_records({{"main", kNormal}});
-  run(kNothing);
+  run(no_action);
   // The restore moved the window from the system's place to (300, 200); had that move been
   // followed, the place before it would now be remembered as the previous one.
   EXPECT_EQ(saved(), kNormal);
@@ -344,7 +344,7 @@ TEST_F(WindowStateOnSim, AWindowThatCannotAnswerAtExitLeavesTheFileAsItWas) {
 TEST_F(WindowStateOnSim, AFolderThatCannotBeMadeIsSilent) {
   fs::create_directories(folder_);
   std::ofstream(folder_ / "state") << "a file where the folder should be";
-  run(kNothing);
+  run(no_action);
   EXPECT_FALSE(fs::exists(state_file()));
   std::ifstream in(folder_ / "state");
   std::string kept;

@@ -211,8 +211,8 @@ TEST(StateFileFormat, RejectsTextThatIsNotAnObjectOfRecords) {
 }
 
 TEST(StateFileFormat, RejectsDeepNestingWithoutExhaustingMemory) {
-  const std::string opening = "{\"main\": {\"extra\": ";
-  std::string deep = opening + std::string(200000, '[') + std::string(200000, ']') + "}}";
+  const std::string opening = R"({"main": {"extra": )";
+  const std::string deep = opening + std::string(200000, '[') + std::string(200000, ']') + "}}";
   EXPECT_EQ(parse_records(deep), std::nullopt);
   // Moderate nesting inside an unknown member is still fine.
   const std::string shallow = "{\"main\": {" + members_with("", nullptr) +
