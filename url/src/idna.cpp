@@ -22,7 +22,7 @@ const UIDNA* uts46() {
     // Nontransitional, with the bidi and joiner rules and without the STD3 restrictions.
     const UIDNA* created =
         uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
-    return U_SUCCESS(status) ? created : nullptr;
+    return status <= U_ZERO_ERROR ? created : nullptr;
   }();
   return instance;
 }
@@ -66,11 +66,11 @@ bool append_uts46_to_ascii(std::string& out, std::string_view domain) {
     info = UIDNA_INFO_INITIALIZER;
     status = U_ZERO_ERROR;
     written = uidna_nameToASCII_UTF8(idna, domain.data(), length, heap_buffer.data(), written, &info, &status);
-    if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0) return false;
+    if (status > U_ZERO_ERROR || (info.errors & ~kIgnoredErrors) != 0) return false;
     out.append(heap_buffer.data(), static_cast<std::size_t>(written));
     return true;
   }
-  if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0) return false;
+  if (status > U_ZERO_ERROR || (info.errors & ~kIgnoredErrors) != 0) return false;
   out.append(stack_buffer.data(), static_cast<std::size_t>(written));
   return true;
 }
