@@ -13,6 +13,7 @@ import http.server
 import json
 import os
 import queue
+import random
 import re
 import select
 import shutil
@@ -160,20 +161,42 @@ class Session:
             own.write(config)
 
     def _start_display(self):
-        # Xvfb picks a free display number itself and writes it to the pipe.
-        read_end, write_end = os.pipe()
-        popen = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            env=self.env, pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
-        os.close(write_end)
-        self._xvfb = popen
-        ready, _, _ = select.select([read_end], [], [], 15)
-        number = os.read(read_end, 32).decode().strip() if ready else ""
-        os.close(read_end)
-        if not number:
-            raise HarnessError("Xvfb did not start")
-        return ":" + number
+        # A display number just given up can refuse clients for a moment, so each session
+        # takes a fresh, unused number from a random start; Xvfb writes it to the pipe once
+        # it accepts connections.
+        first = random.randrange(100, 900)
+        for number in range(first, first + 50):
+            if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            read_end, write_end = os.pipe()
+            popen = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                 "-nolisten", "tcp"],
+                env=self.env, pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                start_new_session=True)
+            os.close(write_end)
+            announced = self._read_line(read_end, timeout=15)
+            os.close(read_end)
+            if announced == str(number):
+                self._xvfb = popen
+                return f":{number}"
+            popen.kill()
+            popen.wait()
+        raise HarnessError("Xvfb did not start")
+
+    @staticmethod
+    def _read_line(descriptor, timeout):
+        # Xvfb writes the number and the line break separately and dies if the pipe is
+        # closed in between, so read up to the line break.
+        text = b""
+        deadline = time.monotonic() + timeout
+        while not text.endswith(b"\n"):
+            ready, _, _ = select.select([descriptor], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(descriptor, 32) if ready else b""
+            if not chunk:
+                break
+            text += chunk
+        return text.decode().strip()
 
     def _start_bus(self):
         output = subprocess.run(

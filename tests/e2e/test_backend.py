@@ -42,6 +42,14 @@ class BackendCase(unittest.TestCase):
         probe.wait_for_line(lambda line: line in ("window-created",) or line.startswith("window-error"))
         return probe
 
+    def wait_for_state(self, probe, expected):
+        """Asks the probe for its window's state until the report contains `expected`."""
+        def reached():
+            start = len(probe.lines)
+            probe.send("state")
+            return expected in probe.wait_for_line("state", start=start)
+        harness.wait_until(reached, timeout=5, interval=0.2, what=expected)
+
     def hold_key(self, keysym, mask):
         """Another client's grab of keysym with the X modifier mask; released after the test."""
         holder = self.session.spawn([os.path.join(harness.BIN_DIR, "hold-key"), keysym, str(mask)])
@@ -63,8 +71,7 @@ class WindowTest(BackendCase):
         self.session.xdotool("windowsize", window, "200", "200")
         harness.wait_until(lambda: self.session.window_geometry(window)[2:] == (400, 560),
                            what="the size clamped to the minimum")
-        probe.send("state")
-        self.assertIn("size=400x560", probe.wait_for_line("state"))
+        self.wait_for_state(probe, "size=400x560")
 
     def test_invisible_window_loads_and_runs_its_page_without_being_mapped(self):
         url = self.page("/hidden.html", "<script>report({hidden: document.visibilityState})</script>")
@@ -82,12 +89,7 @@ class WindowTest(BackendCase):
             with self.subTest(command=command):
                 probe.send(command)
                 probe.wait_for_line(f"done {command}")
-
-                def reached():
-                    start = len(probe.lines)
-                    probe.send("state")
-                    return expected in probe.wait_for_line("state", start=start)
-                harness.wait_until(reached, timeout=5, interval=0.2, what=f"{expected} after {command}")
+                self.wait_for_state(probe, expected)
 
     def test_renders_the_page_on_screen(self):
         url = self.page("/colour.html", "<style>html,body{margin:0;height:100%;background:rgb(0,128,255)}</style>"
