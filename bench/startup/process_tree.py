@@ -1,0 +1,119 @@
+"""What a subject's processes cost, read from /proc.
+
+A subject is every process below the benchmark except the desktop session's own. The
+benchmark makes itself a child subreaper, so a helper that a subject double-forks away (a
+crash handler, say) lands below the benchmark and still counts, and is still ended.
+"""
+
+import contextlib
+import ctypes
+import os
+import signal
+import time
+
+_PR_SET_CHILD_SUBREAPER = 36
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def become_subreaper():
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(_PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def _stat_fields(pid):
+    """The fields of /proc/PID/stat after the command name, which may hold spaces."""
+    with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as stat:
+        text = stat.read()
+    return text[text.rindex(")") + 2:].split()
+
+
+def _parents():
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            with contextlib.suppress(OSError, ValueError, IndexError):
+                parents[int(entry)] = int(_stat_fields(entry)[1])
+    return parents
+
+
+def subject_processes(excluded_roots):
+    """Pids below this process, leaving out the trees rooted at excluded_roots."""
+    children = {}
+    for pid, parent in _parents().items():
+        children.setdefault(parent, []).append(pid)
+    found = []
+    pending = [pid for pid in children.get(os.getpid(), []) if pid not in excluded_roots]
+    while pending:
+        pid = pending.pop()
+        found.append(pid)
+        pending.extend(children.get(pid, []))
+    return found
+
+
+def _name(pid):
+    with contextlib.suppress(OSError):
+        with open(f"/proc/{pid}/comm", encoding="utf-8", errors="replace") as comm:
+            return comm.read().strip()
+    return "?"
+
+
+def pss_kib(pids):
+    """{pid: (name, PSS in KiB)} of the pids that still have an address space."""
+    sizes = {}
+    for pid in pids:
+        with contextlib.suppress(OSError):
+            with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as rollup:
+                for line in rollup:
+                    if line.startswith("Pss:"):
+                        sizes[pid] = (_name(pid), int(line.split()[1]))
+                        break
+    return sizes
+
+
+def cpu_ticks(pids):
+    """{(pid, start time): (name, ticks)}: user and system time of each process and of the
+    children it has reaped, keyed so that a reused pid is not taken for the same process."""
+    ticks = {}
+    for pid in pids:
+        with contextlib.suppress(OSError, ValueError, IndexError):
+            fields = _stat_fields(pid)
+            # After the name: state is [0], utime..cstime are [11]..[14], starttime is [19].
+            ticks[(pid, int(fields[19]))] = (_name(pid), sum(int(value) for value in fields[11:15]))
+    return ticks
+
+
+def cpu_used(before, after):
+    """{name: ticks} spent between two cpu_ticks samples; a process born in between counts whole."""
+    used = {}
+    for key, (name, total) in after.items():
+        spent = total - before[key][1] if key in before else total
+        used[name] = used.get(name, 0) + spent
+    return used
+
+
+def _alive(pid):
+    """True while pid exists and is not a zombie."""
+    try:
+        return _stat_fields(pid)[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+def end_all(pids, reap, timeout=10.0):
+    """Kills every pid, reaps those that are this process's children, and waits until all are gone."""
+    for pid in pids:
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(pid, signal.SIGKILL)
+    deadline = time.monotonic() + timeout
+    while True:
+        reap()
+        for pid in pids:
+            with contextlib.suppress(ChildProcessError):
+                os.waitpid(pid, os.WNOHANG)
+        left = [pid for pid in pids if _alive(pid)]
+        if not left:
+            return
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"processes still running after SIGKILL: {left}")
+        time.sleep(0.05)
