@@ -8,13 +8,17 @@
 
 namespace shell::login_item {
 
+std::optional<std::string> absolute_path_variable(const char* name) {
+  // The shell never changes its own environment, so reading it races with nothing.
+  const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::string(value);
+}
+
 Result<std::string> home_folder() {
   // A relative HOME would place the login item under whatever folder the program was started
   // in, so only an absolute one is taken.
-  if (const char* home = std::getenv("HOME");
-      home != nullptr && home[0] == '/') {  // NOLINT(concurrency-mt-unsafe)
-    return std::string(home);
-  }
+  if (std::optional<std::string> home = absolute_path_variable("HOME")) return *std::move(home);
   const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384U);
   passwd entry{};

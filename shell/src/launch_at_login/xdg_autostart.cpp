@@ -1,7 +1,5 @@
 #include "xdg_autostart.hpp"
 
-#include <cstdlib>
-
 #include "home_folder.hpp"
 
 namespace shell::login_item {
@@ -58,17 +56,14 @@ std::string entry_value(std::string_view text) {
 }  // namespace
 
 Result<LoginItemFile> xdg_autostart_file(std::string_view name) {
-  std::string config;
   // A relative value is to be ignored, by the freedesktop rules for these variables.
-  if (const char* set = std::getenv("XDG_CONFIG_HOME");
-      set != nullptr && set[0] == '/') {  // NOLINT(concurrency-mt-unsafe)
-    config = set;
-  } else {
+  std::optional<std::string> config = absolute_path_variable("XDG_CONFIG_HOME");
+  if (!config) {
     Result<std::string> home = home_folder();
     if (!home) return home.error();
     config = *home + "/.config";
   }
-  return LoginItemFile{config + "/autostart", std::string(name) + ".desktop", MissingParents::create};
+  return LoginItemFile{*config + "/autostart", std::string(name) + ".desktop", MissingParents::create};
 }
 
 std::string xdg_autostart_text(std::string_view name, std::span<const std::string> program_arguments) {
