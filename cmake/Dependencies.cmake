@@ -9,7 +9,6 @@ pkg_check_modules(BROTLI_ENC REQUIRED IMPORTED_TARGET libbrotlienc)
 if(UXA_GTK)
   pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
-  pkg_check_modules(APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 endif()
 

@@ -155,6 +155,9 @@ class Session:
         with open("/etc/xdg/openbox/rc.xml", encoding="utf-8") as stock:
             config = stock.read()
         config = re.sub(r"<keyboard>.*?</keyboard>", "<keyboard></keyboard>", config, flags=re.S)
+        # Alt with a mouse button moves or resizes windows in the stock configuration; tests
+        # click links with Alt held, so those bindings go too.
+        config = re.sub(r'<mousebind button="A-[^"]*".*?</mousebind>', "", config, flags=re.S)
         folder = os.path.join(self.env["XDG_CONFIG_HOME"], "openbox")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "rc.xml"), "w", encoding="utf-8") as own:
@@ -303,11 +306,12 @@ class PageServer:
     REPORT_SCRIPT = ("function report(o){fetch('/report',{method:'POST',headers:{'Content-Type':"
                      "'application/json'},body:JSON.stringify(o)});}")
 
-    def __init__(self, pages=None):
+    def __init__(self, pages=None, port=0):
         self.pages = dict(pages or {})
         self.requests = []
         self.reports = []
         self._reports = queue.Queue()
+        self._commands = queue.Queue()
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -316,6 +320,9 @@ class PageServer:
 
             def do_GET(self):
                 path = urllib.parse.urlsplit(self.path).path
+                if path == "/command":
+                    self._answer_command()
+                    return
                 server.requests.append(path)
                 page = server.pages.get(path)
                 if page is None:
@@ -325,6 +332,20 @@ class PageServer:
                 body = page[1].encode()
                 self.send_response(200)
                 self.send_header("Content-Type", page[0])
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(body)
+
+            def _answer_command(self):
+                try:
+                    body = server._commands.get_nowait().encode()
+                except queue.Empty:
+                    self.send_response(204)
+                    self.end_headers()
+                    return
+                self.send_response(200)
+                self.send_header("Content-Type", "text/javascript; charset=utf-8")
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")
                 self.end_headers()
@@ -341,7 +362,7 @@ class PageServer:
                 self.send_response(204)
                 self.end_headers()
 
-        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
         self._httpd.daemon_threads = True
         self.port = self._httpd.server_address[1]
         self.origin = f"http://127.0.0.1:{self.port}"
@@ -353,6 +374,21 @@ class PageServer:
 
     def add_html(self, path, body):
         self.pages[path] = ("text/html; charset=utf-8", f"<!doctype html><script>{self.REPORT_SCRIPT}</script>{body}")
+
+    def clear_reports(self):
+        self.reports.clear()
+        with contextlib.suppress(queue.Empty):
+            while True:
+                self._reports.get_nowait()
+
+    def queue_command(self, script):
+        """Script for a page that polls GET /command (answered 204 while none is queued)."""
+        self._commands.put(script)
+
+    def clear_commands(self):
+        with contextlib.suppress(queue.Empty):
+            while True:
+                self._commands.get_nowait()
 
     def wait_for_report(self, predicate=lambda report: True, timeout=15.0):
         """The first report (seen or still to come) for which predicate holds."""

@@ -1,0 +1,443 @@
+"""End-to-end tests of the application: the real executable, built for a page server on
+loopback, in a virtual desktop with a window manager, a session bus and a tray watcher."""
+
+import json
+import os
+import re
+import shlex
+import signal
+import socket
+import subprocess
+import time
+import unittest
+
+import harness
+
+APP = os.path.join(harness.BIN_DIR, "uxa-desktop-loopback")
+BAD_URL_APP = os.path.join(harness.BIN_DIR, "uxa-desktop-bad-url")
+PORT = int(os.environ.get("UXA_E2E_LOOPBACK_PORT", "47831"))
+ORIGIN = f"http://127.0.0.1:{PORT}"
+WINDOW = "^Uxa$"
+INSTANCE_SOCKET = "/tmp/fr_uxa_desktop_si.sock"
+
+# The hosted application as far as the tests need it: it reports what it sees, runs what
+# the test queues for it, and holds the links under test.
+APP_PAGE = """
+<p>Uxa</p>
+<a id="blank" href="/autre-page" target="_blank" style="display:block;width:300px;height:60px">nouvelle fenêtre</a>
+<iframe src="/frame.html"></iframe>
+<script>
+function describe() {
+  const desktop = window.__UXA_DESKTOP__;
+  if (desktop === undefined) return null;
+  const seen = {version: desktop.version, platform: desktop.platform, frozen: Object.isFrozen(desktop),
+                fields: Object.keys(desktop), enumerable: Object.keys(window).includes("__UXA_DESKTOP__")};
+  try { window.__UXA_DESKTOP__ = {version: "9"}; } catch (e) {}
+  try { delete window.__UXA_DESKTOP__; } catch (e) {}
+  seen.kept = window.__UXA_DESKTOP__ === desktop && desktop.version === seen.version;
+  try { (function () { "use strict"; desktop.version = "9"; })(); seen.strict = "no error"; }
+  catch (e) { seen.strict = e.name; }
+  return seen;
+}
+report({event: "loaded", path: location.pathname + location.search, bridge: describe()});
+window.addEventListener("uxa-desktop:focus", () => report({event: "focus"}));
+function place(id) {
+  const r = document.getElementById(id).getBoundingClientRect();
+  report({event: "place", id: id, x: r.left + r.width / 2, y: r.top + r.height / 2});
+}
+setInterval(() => fetch("/command").then(r => r.status === 200 ? r.text() : "").then(c => { if (c) eval(c); }), 100);
+</script>
+"""
+FRAME_PAGE = '<script>report({event: "frame", bridge: typeof window.__UXA_DESKTOP__});</script>'
+PLAIN_PAGE = '<script>report({event: "loaded", path: location.pathname + location.search});</script>'
+
+
+def label_text(label):
+    """A menu label as gdbus prints it: in double quotes when it holds an apostrophe."""
+    return f"""'label': <"{label}">""" if "'" in label else f"'label': <'{label}'>"
+
+
+class AppCase(unittest.TestCase):
+    """One desktop session and page server per group, a fresh home and instance per test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls._refuse_a_running_instance()
+        cls.session = harness.start_session()
+        cls.watcher = cls.session.start_watcher()
+        cls.server = harness.PageServer(port=PORT)
+        cls.server.add_html("/", APP_PAGE)
+        cls.server.add_html("/frame.html", FRAME_PAGE)
+        cls.server.add_html("/autre-page", PLAIN_PAGE)
+        cls.server.add_html("/connexion-bureau", PLAIN_PAGE)
+        cls.handler_log = os.path.join(cls.session.root, "opened.txt")
+        cls._register_handlers()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+        cls.session.close()
+
+    @staticmethod
+    def _refuse_a_running_instance():
+        """A copy of the app already running on this machine would receive every launch."""
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            probe.connect(INSTANCE_SOCKET)
+        except OSError:
+            return
+        finally:
+            probe.close()
+        raise harness.HarnessError(f"an instance of the app is running ({INSTANCE_SOCKET}); quit it first")
+
+    @classmethod
+    def _register_handlers(cls):
+        """A fake default application for web, mail and telephone links, which writes down
+        what it is asked to open, and the app itself as the handler of uxa: links."""
+        env = cls.session.env
+        applications = os.path.join(env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications, exist_ok=True)
+        recorder = os.path.join(cls.session.root, "record-open")
+        with open(recorder, "w", encoding="utf-8") as script:
+            script.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {shlex.quote(cls.handler_log)}\n")
+        os.chmod(recorder, 0o755)
+        with open(os.path.join(applications, "fake-handler.desktop"), "w", encoding="utf-8") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Fake handler\n"
+                        f"Exec={recorder} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;"
+                        "x-scheme-handler/mailto;x-scheme-handler/tel;\n")
+        with open(os.path.join(applications, "uxa-test.desktop"), "w", encoding="utf-8") as entry:
+            entry.write(f"[Desktop Entry]\nType=Application\nName=Uxa\nExec={APP} %u\n"
+                        "MimeType=x-scheme-handler/uxa;\n")
+        schemes = ["http", "https", "mailto", "tel"]
+        with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w", encoding="utf-8") as defaults:
+            defaults.write("[Default Applications]\n")
+            for scheme in schemes:
+                defaults.write(f"x-scheme-handler/{scheme}=fake-handler.desktop\n")
+            defaults.write("x-scheme-handler/uxa=uxa-test.desktop\n")
+
+    def setUp(self):
+        self.server.clear_reports()
+        self.server.clear_commands()
+        for path in (self.handler_log, self.autostart_entry()):
+            if os.path.exists(path):
+                os.remove(path)
+        self._apps = []
+
+    def tearDown(self):
+        for app in self._apps:
+            app.stop()
+        # Instances started by xdg-open are not our children.
+        subprocess.run(["pkill", "-f", "^" + re.escape(APP)], check=False)
+        harness.wait_until(lambda: subprocess.run(["pgrep", "-f", "^" + re.escape(APP)],
+                                                  capture_output=True).returncode != 0,
+                           what="every instance gone")
+
+    # ---- helpers ----
+
+    def autostart_entry(self):
+        return os.path.join(self.session.env["XDG_CONFIG_HOME"], "autostart", "Uxa.desktop")
+
+    def state_file(self):
+        return os.path.join(self.session.env["XDG_STATE_HOME"], "fr.uxa.desktop", ".window-state.json")
+
+    def start_app(self, *arguments, wait_for_page=True):
+        app = self.session.spawn([APP, *arguments], env={"ASAN_OPTIONS": "detect_leaks=0"})
+        self._apps.append(app)
+        if wait_for_page:
+            self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/", timeout=30)
+        return app
+
+    def opened(self):
+        if not os.path.exists(self.handler_log):
+            return []
+        with open(self.handler_log, encoding="utf-8") as log:
+            return log.read().split()
+
+    def run_in_page(self, script):
+        self.server.queue_command(script)
+
+    def loads(self, path):
+        return [r for r in self.server.reports if r.get("event") == "loaded" and r["path"] == path]
+
+    def focus_events(self):
+        return [r for r in self.server.reports if r.get("event") == "focus"]
+
+    def window(self):
+        return self.session.find_window_by_name(WINDOW, timeout=20)
+
+    def is_shown(self):
+        return bool(self.session.visible_windows(WINDOW))
+
+    def item_name(self, app):
+        expected = f"org.kde.StatusNotifierItem-{app.popen.pid}-1"
+        return harness.wait_until(lambda: expected in self.session.bus_names() and expected,
+                                  timeout=20, what="the tray item on the bus")
+
+    def menu_layout(self, name):
+        return self.session.gdbus_call(name, "/MenuBar", "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]")
+
+    def menu_entries(self, name):
+        """(id, properties text) of each entry of the tray menu, in order."""
+        return re.findall(r"\((\d+), \{([^}]*)\}, @av \[\]\)", self.menu_layout(name))
+
+    def choose(self, app, label):
+        name = self.item_name(app)
+        item = next(i for i, props in self.menu_entries(name) if label_text(label) in props)
+        self.session.gdbus_call(name, "/MenuBar", "com.canonical.dbusmenu.Event", item, "clicked", "<0>", "0")
+
+    def check_state(self, app):
+        name = self.item_name(app)
+        props = next(p for _, p in self.menu_entries(name) if "Lancer" in p)
+        return "'toggle-state': <1>" in props
+
+    def quit(self, app):
+        self.choose(app, "Quitter Uxa")
+        self.assertEqual(app.popen.wait(20), 0)
+
+    def click(self, element_id, modifiers=()):
+        self.run_in_page(f"place({json.dumps(element_id)})")
+        place = self.server.wait_for_report(lambda r: r.get("event") == "place")
+        x, y, _, _ = self.session.window_geometry(self.window())
+        self.session.xdotool("mousemove", str(x + int(place["x"])), str(y + int(place["y"])))
+        for key in modifiers:
+            self.session.xdotool("keydown", key)
+        self.session.xdotool("click", "1")
+        for key in reversed(modifiers):
+            self.session.xdotool("keyup", key)
+
+
+class WindowTest(AppCase):
+    def test_opens_at_its_size_and_cannot_be_made_smaller_than_its_minimum(self):
+        self.start_app()
+        window = self.window()
+        _, _, width, height = self.session.window_geometry(window)
+        self.assertEqual((width, height), (1200, 820))
+        self.session.xdotool("windowsize", window, "100", "100")
+        time.sleep(0.5)
+        _, _, width, height = self.session.window_geometry(window)
+        self.assertGreaterEqual(width, 400)
+        self.assertGreaterEqual(height, 560)
+        self.session.screenshot("app-window")
+
+    def test_the_page_gets_a_frozen_bridge_object_and_frames_do_not(self):
+        self.start_app()
+        loaded = self.loads("/")[0]
+        self.assertEqual(loaded["bridge"], {"version": "0.1.0", "platform": "linux", "frozen": True,
+                                            "fields": ["version", "platform"], "enumerable": False,
+                                            "kept": True, "strict": "TypeError"})
+        self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "frame")["bridge"], "undefined")
+        self.run_in_page("location.reload()")
+        harness.wait_until(lambda: len(self.loads("/")) == 2, what="the reloaded page")
+        self.assertEqual(self.loads("/")[1]["bridge"], loaded["bridge"])
+
+    def test_started_at_login_the_page_loads_without_a_window_on_screen(self):
+        self.start_app("--au-demarrage")
+        self.assertEqual(self.loads("/")[0]["bridge"]["version"], "0.1.0")
+        time.sleep(1)
+        self.assertFalse(self.is_shown())
+
+    def test_page_scripts_cannot_command_the_shell(self):
+        self.start_app()
+        self.run_in_page(
+            "window.webkit.messageHandlers.shell.postMessage(JSON.stringify("
+            "{command: 'url-launcher:open', url: 'https://example.org/'}))"
+            ".then(() => report({event: 'channel', result: 'ok'}),"
+            " e => report({event: 'channel', result: 'error'}))")
+        self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "channel")["result"], "error")
+        time.sleep(1)
+        self.assertEqual(self.opened(), [])
+        self.assertTrue(self.is_shown())
+
+    def test_an_address_that_does_not_parse_stops_the_start(self):
+        result = subprocess.run([BAD_URL_APP], env=self.session.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, -signal.SIGABRT)
+        self.assertTrue(result.stderr.startswith("UXA_APP_URL invalide: "), result.stderr)
+        self.assertFalse(self.session.visible_windows("Uxa"))
+
+
+class LinksTest(AppCase):
+    def test_foreign_addresses_open_in_the_default_applications_and_the_window_stays(self):
+        self.start_app()
+        for target in ("https://example.org/chemin?q=1", "mailto:contact@example.org", "tel:+33123456789"):
+            self.run_in_page(f"location.href = {json.dumps(target)}")
+            harness.wait_until(lambda: target in self.opened(), what=f"{target} handed over")
+        self.run_in_page("report({event: 'still', path: location.pathname})")
+        self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "still")["path"], "/")
+        self.assertEqual(len(self.loads("/")), 1)
+
+    def test_other_addresses_open_nothing(self):
+        self.start_app()
+        for target in ("data:text/html,x", "file:///etc/hostname", "app-local://localhost/index.html",
+                       "uxa://auth?code=abcdefgh"):
+            self.run_in_page(f"location.href = {json.dumps(target)}")
+        self.run_in_page("setTimeout(() => report({event: 'still', path: location.pathname}), 1000)")
+        self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "still")["path"], "/")
+        self.assertEqual(self.opened(), [])
+        self.assertEqual(self.loads("/connexion-bureau?code=abcdefgh"), [])
+
+    def test_a_new_window_link_goes_to_the_default_browser_unless_alt_is_held(self):
+        self.start_app()
+        self.window()
+        self.click("blank")
+        harness.wait_until(lambda: f"{ORIGIN}/autre-page" in self.opened(), what="the link handed over")
+        self.assertEqual(self.loads("/autre-page"), [])
+        self.click("blank", modifiers=("alt",))
+        self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/autre-page")
+        self.assertEqual(self.opened(), [f"{ORIGIN}/autre-page"])
+
+    def test_a_sign_in_link_opened_by_the_system_starts_the_app_on_the_sign_in_page(self):
+        # xdg-open waits for the handler it starts, which is the app itself.
+        self._apps.append(self.session.spawn(["xdg-open", "uxa://auth?code=abcdefgh~"]))
+        self.server.wait_for_report(
+            lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=abcdefgh%7E", timeout=30)
+        harness.wait_until(self.is_shown, what="the window on screen")
+
+
+class InstanceTest(AppCase):
+    def test_closing_hides_and_a_second_launch_brings_the_window_back(self):
+        app = self.start_app()
+        self.session.wmctrl("-c", "Uxa")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+        self.assertIsNone(app.popen.poll())
+
+        second = subprocess.run([APP, "--un-fichier"], env=self.session.env, capture_output=True, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        harness.wait_until(self.is_shown, what="the window back")
+        time.sleep(0.5)
+        self.assertEqual(len(self.loads("/")), 1)  # the page was not reloaded
+        self.assertEqual(self.focus_events(), [])
+
+    def test_a_second_launch_with_a_sign_in_link_loads_the_sign_in_page(self):
+        self.start_app("--au-demarrage")
+        second = subprocess.run([APP, "uxa://auth?code=abcdefgh~"], env=self.session.env, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        self.server.wait_for_report(
+            lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=abcdefgh%7E")
+        harness.wait_until(self.is_shown, what="the window on screen")
+
+
+class TrayTest(AppCase):
+    def test_the_menu_is_on_the_bus_with_its_french_entries(self):
+        app = self.start_app()
+        name = self.item_name(app)
+        self.assertIn(name, self.watcher.wait_for_line(lambda line: name in line))
+        layout = self.menu_layout(name)
+        self.assertEqual([single or double for single, double in re.findall(r"""'label': <(?:'([^']*)'|"([^"]*)")>""", layout)],
+                         ["Ouvrir Uxa", "Lancer à l'ouverture de session", "Quitter Uxa"])
+        self.assertEqual(layout.count("'type': <'separator'>"), 2)
+        self.assertFalse(self.check_state(app))
+
+    def test_open_shows_the_window_and_tells_the_page(self):
+        app = self.start_app("--au-demarrage")
+        self.choose(app, "Ouvrir Uxa")
+        harness.wait_until(self.is_shown, what="the window on screen")
+        self.server.wait_for_report(lambda r: r.get("event") == "focus")
+
+    def test_the_login_item_is_written_and_removed_with_the_check_mark(self):
+        app = self.start_app()
+        self.choose(app, "Lancer à l'ouverture de session")
+        harness.wait_until(lambda: os.path.exists(self.autostart_entry()), what="the autostart entry")
+        harness.wait_until(lambda: self.check_state(app), what="the check mark")
+        with open(self.autostart_entry(), encoding="utf-8") as entry:
+            exec_line = next(line for line in entry.read().splitlines() if line.startswith("Exec="))
+        self.assertEqual(shlex.split(exec_line[len("Exec="):]), [os.path.realpath(APP), "--au-demarrage"])
+        self.choose(app, "Lancer à l'ouverture de session")
+        harness.wait_until(lambda: not os.path.exists(self.autostart_entry()), what="the entry removed")
+        harness.wait_until(lambda: not self.check_state(app), what="the check mark cleared")
+
+    def test_started_as_the_login_item_starts_it_the_window_stays_hidden_and_the_tray_works(self):
+        first = self.start_app()
+        self.choose(first, "Lancer à l'ouverture de session")
+        harness.wait_until(lambda: os.path.exists(self.autostart_entry()), what="the autostart entry")
+        self.quit(first)
+        with open(self.autostart_entry(), encoding="utf-8") as entry:
+            exec_line = next(line for line in entry.read().splitlines() if line.startswith("Exec="))
+        self.server.clear_reports()
+        app = self.session.spawn(shlex.split(exec_line[len("Exec="):]), env={"ASAN_OPTIONS": "detect_leaks=0"})
+        self._apps.append(app)
+        self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/", timeout=30)
+        time.sleep(1)
+        self.assertFalse(self.is_shown())
+        self.assertTrue(self.check_state(app))
+        self.choose(app, "Ouvrir Uxa")
+        harness.wait_until(self.is_shown, what="the window on screen")
+
+    def test_quit_ends_with_status_zero_while_the_window_is_hidden(self):
+        app = self.start_app()
+        self.session.wmctrl("-c", "Uxa")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+        self.quit(app)
+
+
+class ShortcutTest(AppCase):
+    def test_alt_space_hides_a_focused_window_and_brings_it_back(self):
+        self.start_app()
+        harness.wait_until(self.is_shown, what="the window on screen")
+        self.session.xdotool("windowactivate", "--sync", self.window())
+        self.session.xdotool("key", "alt+space")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+        self.assertEqual(self.focus_events(), [])
+        self.session.xdotool("key", "alt+space")
+        harness.wait_until(self.is_shown, what="the window back")
+        self.server.wait_for_report(lambda r: r.get("event") == "focus")
+
+    def test_a_shortcut_held_elsewhere_is_reported_and_the_rest_works(self):
+        holder = self.session.spawn([os.path.join(harness.BIN_DIR, "hold-key"), "space", "8"])
+        self._apps.append(holder)
+        self.assertEqual(holder.wait_for_line(lambda line: line in ("held", "taken")), "held")
+        app = self.start_app("--au-demarrage")
+        harness.wait_until(lambda: any(l.startswith("[uxa] raccourci ⌥ Espace indisponible : ") for l in app.errors),
+                           what="the shortcut message")
+        self.choose(app, "Ouvrir Uxa")
+        harness.wait_until(self.is_shown, what="the window on screen")
+        second = subprocess.run([APP, "uxa://auth?code=abcdefgh~"], env=self.session.env, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        self.server.wait_for_report(
+            lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=abcdefgh%7E")
+
+
+class GeometryTest(AppCase):
+    def setUp(self):
+        super().setUp()
+        if os.path.exists(self.state_file()):
+            os.remove(self.state_file())
+
+    def test_size_and_place_come_back_after_quitting(self):
+        app = self.start_app()
+        window = self.window()
+        self.session.xdotool("windowsize", window, "900", "700")
+        self.session.xdotool("windowmove", window, "120", "90")
+        time.sleep(1)
+        before = self.session.window_geometry(window)
+        self.quit(app)
+        with open(self.state_file(), encoding="utf-8") as state:
+            self.assertIn('"main"', json.load(state))
+        self.start_app()
+        harness.wait_until(lambda: self.session.window_geometry(self.window()) == before,
+                           what=f"the window back at {before}")
+
+    def test_a_maximized_window_comes_back_maximized(self):
+        app = self.start_app()
+        self.window()
+        self.session.wmctrl("-r", "Uxa", "-b", "add,maximized_vert,maximized_horz")
+        time.sleep(1)
+        self.quit(app)
+        self.start_app()
+        window = self.window()
+        harness.wait_until(lambda: "MAXIMIZED_HORZ" in self.session.run(["xprop", "-id", window, "_NET_WM_STATE"]).stdout,
+                           what="the window maximized")
+
+    def test_a_corrupt_file_gives_the_default_size_and_is_replaced(self):
+        os.makedirs(os.path.dirname(self.state_file()), exist_ok=True)
+        with open(self.state_file(), "w", encoding="utf-8") as state:
+            state.write('{"main": {"width": 640')
+        app = self.start_app()
+        _, _, width, height = self.session.window_geometry(self.window())
+        self.assertEqual((width, height), (1200, 820))
+        self.quit(app)
+        with open(self.state_file(), encoding="utf-8") as state:
+            self.assertEqual(json.load(state)["main"]["width"], 1200)
+
+
+if __name__ == "__main__":
+    unittest.main()
