@@ -1,3 +1,5 @@
 #include "run.hpp"
 
-int main() { uxa::run(); }
+int main() {
+  uxa::run();
+}

@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
   const double bare_median = percentile(bare_times, 0.5);
   const double second_median = percentile(second_times, 0.5);
   const double ratio = second_median / bare_median;
-  std::printf("second launch: %s\n", stand_in ? "stand-in (guard + url + ICU + Brotli)" : options.executable.c_str());
+  std::printf("second launch: %s\n",
+              stand_in ? "stand-in (guard + url + ICU + Brotli)" : options.executable.c_str());
   std::printf("runs: %d, failed: %d, messages received: %d\n", options.runs, failures,
               received.load() - warm_up_messages);
   std::printf("bare, libc only   median %8.0f us  p90 %8.0f us  (reference only)\n",

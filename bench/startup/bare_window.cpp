@@ -1,14 +1,14 @@
 // The yardstick for the application's start-up: one GTK window holding one web view on the
 // address given as the only argument, with every WebKit setting left at its default. It is
 // the same size as the application's main window so both lay out the same page.
+#include <cstdio>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
-
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("usage: startup_bare_window URL\n", stderr);
+    static_cast<void>(std::fputs("usage: startup_bare_window URL\n", stderr));
     return 2;
   }
   gtk_init(&argc, &argv);
@@ -16,7 +16,6 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 820);
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-cstyle-cast): GLib's untyped callback
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
   gtk_widget_show_all(window);

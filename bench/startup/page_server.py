@@ -129,15 +129,16 @@ class PageServer:
             self._first_request = None
             self._report = None
 
-    def wait_for_load(self, timeout):
-        """(first request time, report receive time, report) of this run, or None on time-out."""
+    def wait_for_load(self, timeout, still_running):
+        """(first request time, report receive time, report) of this run, or None when the time
+        runs out or still_running() turns false first."""
         deadline = time.monotonic() + timeout
         with self._changed:
             while self._report is None:
                 remaining = deadline - time.monotonic()
-                if remaining <= 0:
+                if remaining <= 0 or not still_running():
                     return None
-                self._changed.wait(remaining)
+                self._changed.wait(min(remaining, 0.1))
             return self._first_request, self._report[0], self._report[1]
 
     def close(self):

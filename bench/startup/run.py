@@ -81,6 +81,10 @@ def private_folders(root):
     return env
 
 
+class SubjectExited(Exception):
+    """The subject ended before its page loaded: no figures, but the run may be tried again."""
+
+
 class Bench:
     def __init__(self, session, server, bin_dir, args):
         self.session = session
@@ -105,13 +109,16 @@ class Bench:
                 spawned = time.monotonic()
                 popen = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                                          start_new_session=True)
-                load = self.server.wait_for_load(self.args.load_timeout)
+                load = self.server.wait_for_load(self.args.load_timeout, lambda: popen.poll() is None)
             if load is None:
+                seen.update(self.processes())
                 with open(log_path, encoding="utf-8", errors="replace") as log:
                     tail = log.read()[-1500:]
+                if popen.poll() is not None:
+                    raise SubjectExited(f"{subject} exited with status {popen.returncode} before the page "
+                                        f"loaded; output:\n{tail}")
                 print(f"  {subject}: no DOMContentLoaded within {self.args.load_timeout:.0f} s; output:\n{tail}",
                       file=sys.stderr)
-                seen.update(self.processes())
                 return None
             first_request, loaded, page_report = load
             time.sleep(self.args.settle)
@@ -146,6 +153,18 @@ class Bench:
     def processes(self):
         return process_tree.subject_processes(self.session_roots)
 
+    def measure(self, subject):
+        """Figures of one run, retrying runs whose subject ended early. The application hands
+        off and exits when another instance of it, from another session on this machine,
+        holds its single-instance socket; that run measures nothing, so it is tried again."""
+        for attempt in range(1, self.args.attempts + 1):
+            try:
+                return self.run_once(subject)
+            except SubjectExited as exited:
+                print(f"  attempt {attempt}: {exited}", file=sys.stderr, flush=True)
+                time.sleep(self.args.retry_delay)
+        return None
+
 
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -158,6 +177,9 @@ def parse_arguments():
     parser.add_argument("--settle", type=float, default=3.0, help="seconds after load before PSS (default 3)")
     parser.add_argument("--idle", type=float, default=10.0, help="idle window for CPU, seconds (default 10)")
     parser.add_argument("--load-timeout", type=float, default=30.0, help="seconds to wait for a load (default 30)")
+    parser.add_argument("--attempts", type=int, default=5,
+                        help="tries of a run whose subject exits before loading (default 5)")
+    parser.add_argument("--retry-delay", type=float, default=5.0, help="seconds between those tries (default 5)")
     parser.add_argument("--json", help="also write every run's figures to this file")
     args = parser.parse_args()
     args.subjects = args.subjects.split(",")
@@ -191,7 +213,7 @@ def main():
             for round_index in range(args.warmup + args.rounds):
                 counted = round_index >= args.warmup
                 for subject in args.subjects:
-                    figures = bench.run_once(subject)
+                    figures = bench.measure(subject)
                     if counted:
                         results[subject].append(figures or {metric: None for metric, _, _ in report.METRICS}
                                                 | {"pss_by_name": {}, "idle_ticks_by_name": {}})

@@ -19,13 +19,27 @@ void* counted_allocation(std::size_t size) {
 
 namespace url_bench {
 
-std::size_t allocations_so_far() { return allocation_count.load(std::memory_order_relaxed); }
+std::size_t allocations_so_far() {
+  return allocation_count.load(std::memory_order_relaxed);
+}
 
 }  // namespace url_bench
 
-void* operator new(std::size_t size) { return counted_allocation(size); }
-void* operator new[](std::size_t size) { return counted_allocation(size); }
-void operator delete(void* block) noexcept { std::free(block); }          // NOLINT(cppcoreguidelines-no-malloc)
-void operator delete[](void* block) noexcept { std::free(block); }        // NOLINT(cppcoreguidelines-no-malloc)
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }    // NOLINT
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }  // NOLINT
+void* operator new(std::size_t size) {
+  return counted_allocation(size);
+}
+void* operator new[](std::size_t size) {
+  return counted_allocation(size);
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}  // NOLINT(cppcoreguidelines-no-malloc)
+void operator delete[](void* block) noexcept {
+  std::free(block);
+}  // NOLINT(cppcoreguidelines-no-malloc)
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}  // NOLINT
+void operator delete[](void* block, std::size_t) noexcept {
+  std::free(block);
+}  // NOLINT

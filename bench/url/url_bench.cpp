@@ -43,7 +43,8 @@ std::vector<Input> conformance_inputs() {
 std::vector<Input> as_inputs(const std::vector<std::string>& texts) {
   std::vector<Input> inputs;
   inputs.reserve(texts.size());
-  for (const auto& text : texts) inputs.push_back({text, std::nullopt});
+  for (const auto& text : texts)
+    inputs.push_back({text, std::nullopt});
   return inputs;
 }
 
@@ -56,7 +57,8 @@ std::vector<std::string> ascii_only(const std::vector<std::string>& texts) {
   std::vector<std::string> kept;
   for (const auto& text : texts) {
     bool ascii = true;
-    for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    for (const char c : text)
+      ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii && !text.starts_with("mailto:") && !text.starts_with("tel:")) kept.push_back(text);
   }
   return kept;
@@ -96,13 +98,15 @@ void BM_WebCorpusAscii(benchmark::State& state) {
 }
 
 void BM_TypicalAddress(benchmark::State& state) {
-  static const std::vector<Input> inputs = as_inputs({"https://app.example.fr/connexion-bureau?code=AbC123xYz"});
+  static const std::vector<Input> inputs =
+      as_inputs({"https://app.example.fr/connexion-bureau?code=AbC123xYz"});
   parse_all(state, inputs);
 }
 
 void BM_MegabytePath(benchmark::State& state) {
   std::string text = "https://h/";
-  while (text.size() < (1U << 20U)) text.append("a/../b/./%2e%2E/");
+  while (text.size() < (1U << 20U))
+    text.append("a/../b/./%2e%2E/");
   static const std::vector<Input> inputs = as_inputs({text});
   parse_all(state, inputs);
 }

@@ -11,13 +11,19 @@ namespace {
 constexpr std::array<std::string_view, 16> kWords = {
     "account", "api",   "articles", "assets", "blog",    "cart",   "docs",  "images",
     "index",   "login", "news",     "orders", "profile", "search", "users", "v2"};
-constexpr std::array<std::string_view, 10> kDomains = {"example", "shop-online", "cdn", "mail",  "news-daily",
-                                                       "travel",  "videos",      "maps", "forum", "bank"};
+constexpr std::array<std::string_view, 10> kDomains = {
+    "example", "shop-online", "cdn", "mail", "news-daily", "travel", "videos", "maps", "forum", "bank"};
 constexpr std::array<std::string_view, 6> kTlds = {"com", "org", "net", "fr", "de", "co.uk"};
 constexpr std::array<std::string_view, 5> kSubdomains = {"www.", "", "app.", "static.", "m."};
-constexpr std::array<std::string_view, 6> kIdnHosts = {"b\xC3\xBC" "cher.de", "m\xC3\xBCnchen.de",
-                                                       "caf\xC3\xA9.fr", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.\xD1\x80\xD1\x84",
-                                                       "\xE4\xBE\x8B\xE3\x81\x88.jp", "Stra\xC3\x9F" "e.de"};
+constexpr std::array<std::string_view, 6> kIdnHosts = {
+    "b\xC3\xBC"
+    "cher.de",
+    "m\xC3\xBCnchen.de",
+    "caf\xC3\xA9.fr",
+    "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.\xD1\x80\xD1\x84",
+    "\xE4\xBE\x8B\xE3\x81\x88.jp",
+    "Stra\xC3\x9F"
+    "e.de"};
 constexpr std::array<std::string_view, 5> kKeys = {"q", "page", "utm_source", "id", "lang"};
 constexpr std::array<std::string_view, 6> kExtensions = {"", "", ".html", ".php", ".png", ".js"};
 
@@ -49,7 +55,8 @@ class Generator {
     }
     if (percent(5)) text.append(":").append(std::to_string(1024 + below(60000)));
     const std::uint32_t segments = below(5);
-    for (std::uint32_t i = 0; i < segments; ++i) text.append("/").append(pick(kWords));
+    for (std::uint32_t i = 0; i < segments; ++i)
+      text.append("/").append(pick(kWords));
     if (segments > 0) text.append(pick(kExtensions));
     if (segments == 0 || percent(30)) text.append("/");
     if (percent(40)) {
@@ -63,11 +70,14 @@ class Generator {
     return text;
   }
 
-  std::string mailto() { return "mailto:" + std::string(pick(kWords)) + "@" + std::string(pick(kDomains)) + ".com"; }
+  std::string mailto() {
+    return "mailto:" + std::string(pick(kWords)) + "@" + std::string(pick(kDomains)) + ".com";
+  }
 
   std::string tel() {
     std::string text = "tel:+33";
-    for (int i = 0; i < 9; ++i) text.push_back(static_cast<char>('0' + below(10)));
+    for (int i = 0; i < 9; ++i)
+      text.push_back(static_cast<char>('0' + below(10)));
     return text;
   }
 

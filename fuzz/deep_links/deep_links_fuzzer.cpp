@@ -23,7 +23,8 @@ void check_link(const url::Url& app, const url::Url& link) {
     if (!is_unreserved(c)) std::abort();
   }
   const url::Url page = uxa::sign_in_page_address(app, *code);
-  if (!(page.origin() == app.origin()) || page.pathname() != "/connexion-bureau" || page.fragment()) std::abort();
+  if (!(page.origin() == app.origin()) || page.pathname() != "/connexion-bureau" || page.fragment())
+    std::abort();
   const auto query = page.query();
   if (!query || !query->starts_with("code=") || query->find('&') != std::string_view::npos) std::abort();
 }
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);  // NOLINT
 
   if (const auto links = uxa::parse_link_payload(input)) {
-    for (const url::Url& link : *links) check_link(app, link);
+    for (const url::Url& link : *links)
+      check_link(app, link);
   }
   // The same bytes as one link, as a second launch's argument would arrive.
   if (auto link = url::parse(input)) check_link(app, link.value());

@@ -1,3 +1,5 @@
 #include "app_address.hpp"
 
-std::string_view uxa::app_url_text() { return "https://app.uxa.fr"; }
+std::string_view uxa::app_url_text() {
+  return "https://app.uxa.fr";
+}

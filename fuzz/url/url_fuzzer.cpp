@@ -21,8 +21,8 @@ void check_round_trip(const url::Url& parsed) {
   require(again.has_value());
   require(again->href() == href);
   // The components are slices of the serialisation, so their lengths must add up.
-  const std::size_t pieces = parsed.protocol().size() + parsed.pathname().size() + parsed.search().size() +
-                             parsed.hash().size();
+  const std::size_t pieces =
+      parsed.protocol().size() + parsed.pathname().size() + parsed.search().size() + parsed.hash().size();
   require(pieces <= href.size());
   require(parsed.serialize(true).size() <= href.size());
   require(href.starts_with(parsed.protocol()));

@@ -2,11 +2,11 @@
 // the session bus, accepts item registrations and prints each one as
 // "registered SENDER SERVICE" once it holds the name ("ready").
 
-#include <gio/gio.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <gio/gio.h>
 
 namespace {
 
@@ -36,7 +36,8 @@ void on_method_call(GDBusConnection* /*connection*/, const char* sender, const c
 }
 
 GVariant* on_get_property(GDBusConnection* /*connection*/, const char* /*sender*/, const char* /*path*/,
-                          const char* /*interface*/, const char* property, GError** /*error*/, gpointer /*data*/) {
+                          const char* /*interface*/, const char* property, GError** /*error*/,
+                          gpointer /*data*/) {
   const std::string name = property;
   if (name == "IsStatusNotifierHostRegistered") {
     return g_variant_new_boolean(TRUE);
@@ -55,8 +56,8 @@ GVariant* on_get_property(GDBusConnection* /*connection*/, const char* /*sender*
 void on_bus_acquired(GDBusConnection* connection, const char* /*name*/, gpointer /*loop*/) {
   static const GDBusInterfaceVTable kVtable{&on_method_call, &on_get_property, nullptr, {}};
   static GDBusNodeInfo* const kNode = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", kNode->interfaces[0], &kVtable, nullptr,
-                                    nullptr, nullptr);
+  g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", kNode->interfaces[0], &kVtable,
+                                    nullptr, nullptr, nullptr);
 }
 
 void on_name_acquired(GDBusConnection* /*connection*/, const char* /*name*/, gpointer /*data*/) {
@@ -73,9 +74,8 @@ void on_name_lost(GDBusConnection* /*connection*/, const char* /*name*/, gpointe
 
 int main() {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_bus_own_name(G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE, &on_bus_acquired,
-                 &on_name_acquired, &on_name_lost, loop,
-                 nullptr);
+  g_bus_own_name(G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+                 &on_bus_acquired, &on_name_acquired, &on_name_lost, loop, nullptr);
   g_main_loop_run(loop);
   return 1;
 }

@@ -3,11 +3,11 @@
 // server has accepted the grab and keeps it until killed, or prints "taken" and exits 1
 // when another client already holds the combination.
 
-#include <X11/Xlib.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
 
 namespace {
 

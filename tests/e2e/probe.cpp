@@ -8,11 +8,10 @@
 //   stdin: load URL | eval JS | show | hide | minimize | unminimize | focus | maximize
 //          | size W H | move X Y | state | monitors | check ID 0|1 | quit CODE
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -172,7 +171,8 @@ class ProbeWindowEvents final : public shell::platform::WindowEvents {
   // world is answered, anything a page can reach is refused.
   shell::platform::PageReply page_message(const shell::platform::PageMessage& message) override {
     const bool trusted = message.sender == shell::platform::PageMessage::Sender::shell_world_top_frame;
-    emit(std::string("message ") + (trusted ? "shell-world" : "page") + " " + message.origin + " " + message.body);
+    emit(std::string("message ") + (trusted ? "shell-world" : "page") + " " + message.origin + " " +
+         message.body);
     if (trusted) {
       return {true, ""};
     }
@@ -215,7 +215,8 @@ class ProbeDesktopEvents final : public shell::platform::DesktopEvents {
 };
 
 // A 2x2 icon with one colour per pixel, so the exported pixels can be checked exactly.
-constexpr std::array<std::uint8_t, 16> kIconPixels{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 16, 32, 48, 128};
+constexpr std::array<std::uint8_t, 16> kIconPixels{255, 0, 0,   255, 0,  255, 0,  255,
+                                                   0,   0, 255, 255, 16, 32,  48, 128};
 
 void ProbeDesktopEvents::build_tray() {
   using Kind = shell::platform::MenuItemSpec::Kind;
@@ -286,8 +287,8 @@ void ProbeDesktopEvents::print_state() {
   const auto position = window_->outer_position();
   emit("state visible=" + flag(window_->is_visible()) + " focused=" + flag(window_->is_focused()) +
        " minimized=" + flag(window_->is_minimized()) + " maximized=" + flag(window_->is_maximized()) +
-       " size=" + std::to_string(size->width) + "x" + std::to_string(size->height) + " position=" +
-       std::to_string(position->x) + "," + std::to_string(position->y) +
+       " size=" + std::to_string(size->width) + "x" + std::to_string(size->height) +
+       " position=" + std::to_string(position->x) + "," + std::to_string(position->y) +
        " scale=" + std::to_string(static_cast<int>(window_->scale_factor().value_or(0.0))));
 }
 
@@ -303,8 +304,8 @@ void ProbeDesktopEvents::command(const std::string& line) {
   }
   if (verb == "monitors") {
     for (const auto& monitor : platform_.monitors().value_or(std::vector<shell::Monitor>{})) {
-      emit("monitor " + std::to_string(monitor.size.width) + "x" + std::to_string(monitor.size.height) + " scale " +
-           std::to_string(static_cast<int>(monitor.scale_factor)));
+      emit("monitor " + std::to_string(monitor.size.width) + "x" + std::to_string(monitor.size.height) +
+           " scale " + std::to_string(static_cast<int>(monitor.scale_factor)));
     }
     emit("monitors-done");
     return;
@@ -347,9 +348,10 @@ void ProbeDesktopEvents::command(const std::string& line) {
     int first = 0;
     int second = 0;
     fields >> first >> second;
-    status = verb == "size" ? window_->set_inner_size({static_cast<std::uint32_t>(first),
-                                                        static_cast<std::uint32_t>(second)})
-                            : window_->set_position({first, second});
+    status =
+        verb == "size"
+            ? window_->set_inner_size({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(second)})
+            : window_->set_position({first, second});
   } else if (verb == "state") {
     print_state();
     return;
@@ -386,10 +388,11 @@ int main(int argc, char** argv) {
     return 4;
   }
   if (!options->scheme.empty()) {
-    const shell::Status registered =
-        platform->register_local_scheme(options->scheme, [](std::string_view path) -> shell::platform::LocalResponse {
+    const shell::Status registered = platform->register_local_scheme(
+        options->scheme, [](std::string_view path) -> shell::platform::LocalResponse {
           if (path == "/" || path == "/index.html") {
-            return {200, "text/html", "<!doctype html><title>local page</title><p id=local>served locally</p>"};
+            return {200, "text/html",
+                    "<!doctype html><title>local page</title><p id=local>served locally</p>"};
           }
           return {404, "text/plain", "no such page"};
         });

@@ -16,7 +16,9 @@ namespace {
 // so parsing numbers saturates here instead of growing without bound.
 constexpr std::uint64_t kIpv4Saturation = std::uint64_t{1} << 40U;
 
-[[nodiscard]] bool is_digit(char c) { return c >= '0' && c <= '9'; }
+[[nodiscard]] bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // One dotted part: decimal, octal after a leading "0", hexadecimal after "0x".
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
@@ -45,7 +47,8 @@ bool ends_in_number(std::string_view domain) {
   const std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
   if (last.empty()) return false;
   bool all_digits = true;
-  for (const char c : last) all_digits = all_digits && is_digit(c);
+  for (const char c : last)
+    all_digits = all_digits && is_digit(c);
   if (all_digits) return true;
   return parse_ipv4_number(last).has_value();
 }
@@ -77,14 +80,16 @@ Ipv4Parse parse_ipv4(std::string_view input) {
   const std::uint64_t last = numbers[count - 1];
   if (last >= (std::uint64_t{1} << (8U * (5U - count)))) return {0, "IPv4-out-of-range-part"};
   std::uint64_t address = last;
-  for (std::size_t i = 0; i + 1 < count; ++i) address += numbers[i] << (8U * (3U - i));
+  for (std::size_t i = 0; i + 1 < count; ++i)
+    address += numbers[i] << (8U * (3U - i));
   return {static_cast<std::uint32_t>(address), {}};
 }
 
 void append_ipv4(std::string& out, std::uint32_t address) {
   for (unsigned shift = 24;; shift -= 8) {
     std::array<char, 4> digits{};
-    const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), (address >> shift) & 255U);
+    const auto [end, ec] =
+        std::to_chars(digits.data(), digits.data() + digits.size(), (address >> shift) & 255U);
     (void)ec;
     out.append(digits.data(), end);
     if (shift == 0) break;
@@ -106,7 +111,9 @@ Ipv6Parse parse_ipv6(std::string_view input) {
   std::size_t piece = 0;
   std::optional<std::size_t> compress;
   std::size_t p = 0;
-  const auto at = [&](std::size_t i) -> int { return i < input.size() ? static_cast<unsigned char>(input[i]) : -1; };
+  const auto at = [&](std::size_t i) -> int {
+    return i < input.size() ? static_cast<unsigned char>(input[i]) : -1;
+  };
   const auto fail = [&](std::string_view error) {
     result.error = error;
     return result;
@@ -200,7 +207,8 @@ void append_ipv6(std::string& out, const Ipv6Address& address) {
       continue;
     }
     std::size_t end = i;
-    while (end < address.size() && address[end] == 0) ++end;
+    while (end < address.size() && address[end] == 0)
+      ++end;
     if (end - i > best_length) {
       best_length = end - i;
       compress = i;

@@ -27,7 +27,9 @@ const UIDNA* uts46() {
   return instance;
 }
 
-[[nodiscard]] char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+[[nodiscard]] char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 bool is_forbidden_domain_code_point(unsigned char c) {
   if (c <= 0x20 || c == 0x7F) return true;
@@ -59,13 +61,15 @@ bool append_uts46_to_ascii(std::string& out, std::string_view domain) {
   std::array<char, 256> stack_buffer{};
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
   UErrorCode status = U_ZERO_ERROR;
-  std::int32_t written = uidna_nameToASCII_UTF8(idna, domain.data(), length, stack_buffer.data(),
-                                                static_cast<std::int32_t>(stack_buffer.size()), &info, &status);
+  std::int32_t written =
+      uidna_nameToASCII_UTF8(idna, domain.data(), length, stack_buffer.data(),
+                             static_cast<std::int32_t>(stack_buffer.size()), &info, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     std::string heap_buffer(static_cast<std::size_t>(written), '\0');
     info = UIDNA_INFO_INITIALIZER;
     status = U_ZERO_ERROR;
-    written = uidna_nameToASCII_UTF8(idna, domain.data(), length, heap_buffer.data(), written, &info, &status);
+    written =
+        uidna_nameToASCII_UTF8(idna, domain.data(), length, heap_buffer.data(), written, &info, &status);
     if (status > U_ZERO_ERROR || (info.errors & ~kIgnoredErrors) != 0) return false;
     out.append(heap_buffer.data(), static_cast<std::size_t>(written));
     return true;
@@ -83,7 +87,8 @@ std::string_view append_domain_to_ascii(std::string& out, std::string_view domai
   // ASCII labels as they are written and leave their Punycode unchecked.
   if (is_ascii(domain)) {
     out.append(domain);
-    for (std::size_t i = start; i < out.size(); ++i) out[i] = ascii_lower(out[i]);
+    for (std::size_t i = start; i < out.size(); ++i)
+      out[i] = ascii_lower(out[i]);
   } else if (!append_uts46_to_ascii(out, domain)) {
     out.resize(start);
     return "domain-to-ASCII";

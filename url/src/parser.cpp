@@ -41,9 +41,15 @@ enum class State {
   kFragment,
 };
 
-[[nodiscard]] bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-[[nodiscard]] bool is_digit(int c) { return c >= '0' && c <= '9'; }
-[[nodiscard]] char ascii_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
+[[nodiscard]] bool is_alpha(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+[[nodiscard]] bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
+[[nodiscard]] char ascii_lower(int c) {
+  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+}
 
 [[nodiscard]] bool is_special_scheme(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
@@ -75,8 +81,10 @@ enum class State {
 // replaces bytes that are not UTF-8. Copies only when something has to change, which one
 // pass over the bytes tells for the common case of plain ASCII.
 std::string_view clean_input(std::string_view input, std::string& storage) {
-  while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) input.remove_prefix(1);
-  while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
+  while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20)
+    input.remove_prefix(1);
+  while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20)
+    input.remove_suffix(1);
   bool has_tab_or_newline = false;
   bool has_non_ascii = false;
   for (const char c : input) {
@@ -121,7 +129,7 @@ class UrlBuilder {
  private:
   [[nodiscard]] int at(std::ptrdiff_t i) const {
     return i >= 0 && static_cast<std::size_t>(i) < in_.size() ? static_cast<unsigned char>(in_[index(i)])
-                                                               : kEof;
+                                                              : kEof;
   }
   [[nodiscard]] static std::size_t index(std::ptrdiff_t i) { return static_cast<std::size_t>(i); }
   [[nodiscard]] std::string_view input_range(std::ptrdiff_t begin, std::ptrdiff_t end) const {
@@ -356,7 +364,8 @@ class UrlBuilder {
     end_scheme();
     if (file_) {
       state_ = State::kFile;
-    } else if (special_ && base_ != nullptr && base_->scheme() == std::string_view(out_.data(), scheme_end_)) {
+    } else if (special_ && base_ != nullptr &&
+               base_->scheme() == std::string_view(out_.data(), scheme_end_)) {
       state_ = State::kSpecialRelativeOrAuthority;
     } else if (special_) {
       state_ = State::kSpecialAuthoritySlashes;
@@ -430,7 +439,8 @@ class UrlBuilder {
   // ":" in it separates the password.
   bool authority() {
     std::ptrdiff_t end = p_;
-    while (!ends_component(at(end))) ++end;
+    while (!ends_component(at(end)))
+      ++end;
     const std::string_view authority = input_range(p_, end);
     const std::size_t at_sign = authority.rfind('@');
     if (at_sign != std::string_view::npos) {
@@ -543,7 +553,8 @@ class UrlBuilder {
       copy_base_authority();
       const std::string_view base_path = base_->pathname();
       const bool base_starts_with_drive = base_path.size() >= 3 && is_alpha(base_path[1]) &&
-                                          base_path[2] == ':' && (base_path.size() == 3 || base_path[3] == '/');
+                                          base_path[2] == ':' &&
+                                          (base_path.size() == 3 || base_path[3] == '/');
       if (!starts_with_windows_drive_letter(p_) && base_starts_with_drive) {
         start_path();
         out_.append(base_path.substr(0, 3));
@@ -556,7 +567,8 @@ class UrlBuilder {
 
   bool file_host() {
     std::ptrdiff_t end = p_;
-    while (!ends_component(at(end))) ++end;
+    while (!ends_component(at(end)))
+      ++end;
     const std::string_view buffer = input_range(p_, end);
     if (is_windows_drive_letter(buffer)) {
       // A drive letter where the host would be starts the path instead.
@@ -597,7 +609,8 @@ class UrlBuilder {
     out_.push_back('/');
     const std::size_t segment_start = out_.size();
     std::ptrdiff_t end = p_;
-    while (!ends_component(at(end))) ++end;
+    while (!ends_component(at(end)))
+      ++end;
     append_percent_encoded(out_, input_range(p_, end), kPathSet);
     const int terminator = at(end);
     finish_segment(segment_start, is_slash(terminator));
@@ -614,7 +627,8 @@ class UrlBuilder {
 
   bool opaque_path() {
     std::ptrdiff_t end = p_;
-    while (at(end) != kEof && at(end) != '?' && at(end) != '#') ++end;
+    while (at(end) != kEof && at(end) != '?' && at(end) != '#')
+      ++end;
     std::string_view text = input_range(p_, end);
     // A space right before "?" or "#" is escaped so that it survives a round trip: a
     // serialisation without the query or fragment would otherwise end in a space.
@@ -635,7 +649,8 @@ class UrlBuilder {
 
   bool query() {
     std::ptrdiff_t end = p_;
-    while (at(end) != kEof && at(end) != '#') ++end;
+    while (at(end) != kEof && at(end) != '#')
+      ++end;
     append_percent_encoded(out_, input_range(p_, end), special_ ? kSpecialQuerySet : kQuerySet);
     if (at(end) == '#') {
       start_fragment();

@@ -15,13 +15,17 @@ class EncodeSet {
  public:
   constexpr explicit EncodeSet(std::string_view extra) {
     // Every set starts from the C0 controls and everything above "~".
-    for (unsigned b = 0; b < 0x20; ++b) set(b);
-    for (unsigned b = 0x7F; b < 0x100; ++b) set(b);
-    for (const char c : extra) set(static_cast<unsigned char>(c));
+    for (unsigned b = 0; b < 0x20; ++b)
+      set(b);
+    for (unsigned b = 0x7F; b < 0x100; ++b)
+      set(b);
+    for (const char c : extra)
+      set(static_cast<unsigned char>(c));
   }
   constexpr EncodeSet with(std::string_view extra) const {
     EncodeSet result = *this;
-    for (const char c : extra) result.set(static_cast<unsigned char>(c));
+    for (const char c : extra)
+      result.set(static_cast<unsigned char>(c));
     return result;
   }
   [[nodiscard]] constexpr bool contains(unsigned char byte) const {

@@ -1,6 +1,6 @@
-#include <string>
-
 #include "url/url.hpp"
+
+#include <string>
 
 namespace url {
 
@@ -34,41 +34,67 @@ bool operator==(const Origin& a, const Origin& b) {
   return a.scheme_ == b.scheme_ && a.host_ == b.host_ && a.port_ == b.port_;
 }
 
-std::string_view Url::href() const { return buffer_; }
+std::string_view Url::href() const {
+  return buffer_;
+}
 
-std::string_view Url::protocol() const { return slice(0, scheme_end_ + 1); }
+std::string_view Url::protocol() const {
+  return slice(0, scheme_end_ + 1);
+}
 
-std::string_view Url::scheme() const { return slice(0, scheme_end_); }
+std::string_view Url::scheme() const {
+  return slice(0, scheme_end_);
+}
 
-std::string_view Url::username() const { return has_host_ ? slice(username_start(), username_end_) : ""; }
+std::string_view Url::username() const {
+  return has_host_ ? slice(username_start(), username_end_) : "";
+}
 
 std::string_view Url::password() const {
   if (!has_host_ || username_end_ >= host_start_ || buffer_[username_end_] != ':') return "";
   return slice(username_end_ + 1, host_start_ - 1);
 }
 
-std::string_view Url::hostname() const { return has_host_ ? slice(host_start_, host_end_) : ""; }
+std::string_view Url::hostname() const {
+  return has_host_ ? slice(host_start_, host_end_) : "";
+}
 
-std::string_view Url::host() const { return has_host_ ? slice(host_start_, port_end_) : ""; }
+std::string_view Url::host() const {
+  return has_host_ ? slice(host_start_, port_end_) : "";
+}
 
-std::string_view Url::port() const { return port_ ? slice(host_end_ + 1, port_end_) : ""; }
+std::string_view Url::port() const {
+  return port_ ? slice(host_end_ + 1, port_end_) : "";
+}
 
-std::string_view Url::pathname() const { return slice(path_start_, path_end_); }
+std::string_view Url::pathname() const {
+  return slice(path_start_, path_end_);
+}
 
-std::string_view Url::search() const { return query_end_ - path_end_ > 1 ? slice(path_end_, query_end_) : ""; }
+std::string_view Url::search() const {
+  return query_end_ - path_end_ > 1 ? slice(path_end_, query_end_) : "";
+}
 
 std::string_view Url::hash() const {
   const auto size = static_cast<std::uint32_t>(buffer_.size());
   return has_fragment_ && size - query_end_ > 1 ? slice(query_end_, size) : "";
 }
 
-bool Url::has_host() const { return has_host_; }
+bool Url::has_host() const {
+  return has_host_;
+}
 
-bool Url::has_opaque_path() const { return opaque_path_; }
+bool Url::has_opaque_path() const {
+  return opaque_path_;
+}
 
-std::optional<std::uint16_t> Url::port_number() const { return port_; }
+std::optional<std::uint16_t> Url::port_number() const {
+  return port_;
+}
 
-std::optional<std::uint16_t> Url::effective_port() const { return port_ ? port_ : default_port(scheme()); }
+std::optional<std::uint16_t> Url::effective_port() const {
+  return port_ ? port_ : default_port(scheme());
+}
 
 std::optional<std::string_view> Url::query() const {
   if (!has_query_) return std::nullopt;

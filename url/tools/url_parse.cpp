@@ -35,7 +35,9 @@ std::optional<Arguments> read_arguments(std::span<char*> args) {
   return result;
 }
 
-void print_failure() { std::cout << nlohmann::json{{"failure", true}}.dump() << '\n'; }
+void print_failure() {
+  std::cout << nlohmann::json{{"failure", true}}.dump() << '\n';
+}
 
 }  // namespace
 
@@ -60,10 +62,17 @@ int main(int argc, char** argv) {
   }
   const url::Url& u = parsed.value();
   const nlohmann::json result = {
-      {"href", u.href()},         {"protocol", u.protocol()}, {"username", u.username()},
-      {"password", u.password()}, {"host", u.host()},         {"hostname", u.hostname()},
-      {"port", u.port()},         {"pathname", u.pathname()}, {"search", u.search()},
-      {"hash", u.hash()},         {"origin", u.origin().serialize()},
+      {"href", u.href()},
+      {"protocol", u.protocol()},
+      {"username", u.username()},
+      {"password", u.password()},
+      {"host", u.host()},
+      {"hostname", u.hostname()},
+      {"port", u.port()},
+      {"pathname", u.pathname()},
+      {"search", u.search()},
+      {"hash", u.hash()},
+      {"origin", u.origin().serialize()},
   };
   // Every component of a serialised URL is ASCII, so dumping cannot meet invalid UTF-8.
   std::cout << result.dump() << '\n';

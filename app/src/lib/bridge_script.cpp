@@ -11,7 +11,8 @@ void append_unicode_escape(std::string& out, std::uint32_t code_unit) {
   constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
                                          '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
   out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code_unit >> static_cast<unsigned>(shift)) & 0xFU];
+  for (int shift = 12; shift >= 0; shift -= 4)
+    out += kHex[(code_unit >> static_cast<unsigned>(shift)) & 0xFU];
 }
 
 // U+2028 and U+2029 end a line inside older script engines' string literals, so they are
@@ -19,7 +20,8 @@ void append_unicode_escape(std::string& out, std::uint32_t code_unit) {
 bool is_line_or_paragraph_separator(std::string_view text, std::size_t at) {
   return at + 2 < text.size() && static_cast<unsigned char>(text[at]) == 0xE2 &&
          static_cast<unsigned char>(text[at + 1]) == 0x80 &&
-         (static_cast<unsigned char>(text[at + 2]) == 0xA8 || static_cast<unsigned char>(text[at + 2]) == 0xA9);
+         (static_cast<unsigned char>(text[at + 2]) == 0xA8 ||
+          static_cast<unsigned char>(text[at + 2]) == 0xA9);
 }
 
 }  // namespace
@@ -31,13 +33,27 @@ std::string quote_script_string(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
           append_unicode_escape(out, byte);

@@ -6,9 +6,13 @@ namespace uxa {
 
 namespace {
 
-const shell::LaunchAtLogin* facility(const shell::AppHandle& app) { return app.facility<shell::LaunchAtLogin>(); }
+const shell::LaunchAtLogin* facility(const shell::AppHandle& app) {
+  return app.facility<shell::LaunchAtLogin>();
+}
 
-shell::Error not_available() { return shell::make_error("launch at login is not available"); }
+shell::Error not_available() {
+  return shell::make_error("launch at login is not available");
+}
 
 }  // namespace
 

@@ -33,25 +33,30 @@ std::vector<shell::Grant> page_grants() {
   }};
 }
 
+// Everything about the window's geometry is remembered except whether it is shown, which
+// only the login marker decides.
+shell::WindowState::Settings window_state_settings() {
+  return {.file_name = ".window-state.json",
+          .flags = shell::state_flags({shell::StateFlag::size, shell::StateFlag::position,
+                                       shell::StateFlag::maximized, shell::StateFlag::decorations,
+                                       shell::StateFlag::fullscreen})};
+}
+
 shell::App assemble(shell::PlatformLoader platform, shell::LaunchContext launch, shell::Config config) {
   shell::AppBuilder builder(std::move(platform), std::move(launch));
   // The order of this table is the order in which the shell sets the facilities up; the
   // single-instance guard comes first so that a second launch hands over before anything
   // else, the toolkit included, is loaded.
   builder
-      .plugin(shell::SingleInstance(handle_second_launch))                          // 1
-      .plugin(shell::DeepLinks())                                                   // 2
-      .plugin(shell::UrlLauncher())                                                 // 3
-      .plugin(shell::LaunchAtLogin({.arguments = {std::string(kLoginMarker)}}))     // 4
-      .plugin(shell::WindowState({.file_name = ".window-state.json",                // 5
-                                  .flags = shell::state_flags({shell::StateFlag::size, shell::StateFlag::position,
-                                                               shell::StateFlag::maximized,
-                                                               shell::StateFlag::decorations,
-                                                               shell::StateFlag::fullscreen})}))
-      .plugin(shell::GlobalShortcuts(handle_shortcut))                              // 6
-      .setup(set_up)                                                                // 7
-      .on_window_event(handle_window_event);                                        // 8
-  auto app = std::move(builder).build(std::move(config));                           // 9
+      .plugin(shell::SingleInstance(handle_second_launch))                       // 1
+      .plugin(shell::DeepLinks())                                                // 2
+      .plugin(shell::UrlLauncher())                                              // 3
+      .plugin(shell::LaunchAtLogin({.arguments = {std::string(kLoginMarker)}}))  // 4
+      .plugin(shell::WindowState(window_state_settings()))                       // 5
+      .plugin(shell::GlobalShortcuts(handle_shortcut))                           // 6
+      .setup(set_up)                                                             // 7
+      .on_window_event(handle_window_event);                                     // 8
+  auto app = std::move(builder).build(std::move(config));                        // 9
   if (!app) fail_fatally("démarrage d'Uxa impossible", app.error().description);
   return std::move(app).value();
 }

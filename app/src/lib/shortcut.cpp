@@ -29,7 +29,8 @@ void register_shortcut(const shell::AppHandle& app) {
   std::fflush(stderr);
 }
 
-void handle_shortcut(const shell::AppHandle& app, const shell::Shortcut& shortcut, shell::ShortcutState state) {
+void handle_shortcut(const shell::AppHandle& app, const shell::Shortcut& shortcut,
+                     shell::ShortcutState state) {
   if (state != shell::ShortcutState::pressed || shortcut != kToggleShortcut) return;
   const auto window = app.get_window(kMainWindowLabel);
   if (!window) return;

@@ -13,6 +13,7 @@ inline constexpr shell::Shortcut kToggleShortcut{shell::Modifiers(shell::Modifie
 void register_shortcut(const shell::AppHandle& app);
 
 // Acts on presses only: hides a window that is visible and focused, shows any other.
-void handle_shortcut(const shell::AppHandle& app, const shell::Shortcut& shortcut, shell::ShortcutState state);
+void handle_shortcut(const shell::AppHandle& app, const shell::Shortcut& shortcut,
+                     shell::ShortcutState state);
 
 }  // namespace uxa

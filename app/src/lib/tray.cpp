@@ -10,8 +10,8 @@ shell::Status build_tray(const shell::AppHandle& app) {
   if (!open) return open.error();
 
   const auto registered = login_item_registered(app);
-  auto login = shell::CheckMenuItem::create(app, std::string(kLoginItem), "Lancer à l'ouverture de session", true,
-                                            registered && *registered, std::nullopt);
+  auto login = shell::CheckMenuItem::create(app, std::string(kLoginItem), "Lancer à l'ouverture de session",
+                                            true, registered && *registered, std::nullopt);
   if (!login) return login.error();
 
   auto quit = shell::MenuItem::create(app, std::string(kQuitItem), "Quitter Uxa", true, "CmdOrCtrl+Q");

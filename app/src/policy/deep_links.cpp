@@ -93,8 +93,8 @@ std::optional<std::string> sign_in_code(const url::Url& link) {
 }
 
 url::Url sign_in_page_address(const url::Url& app_address, std::string_view code) {
-  const std::string relative = std::string(kSignInPath) + "?" +
-                               url::form_urlencoded_serialize({{"code", std::string(code)}});
+  const std::string relative =
+      std::string(kSignInPath) + "?" + url::form_urlencoded_serialize({{"code", std::string(code)}});
   auto joined = url::parse(relative, &app_address);
   if (!joined) fail_fatally("adresse d'Uxa valide");
   return std::move(joined).value();
@@ -117,7 +117,8 @@ void handle_deep_link(const shell::AppHandle& app, const url::Url& link) {
 void handle_link_event(const shell::AppHandle& app, std::string_view payload) {
   const auto links = parse_link_payload(payload);
   if (!links) return;
-  for (const url::Url& link : *links) handle_deep_link(app, link);
+  for (const url::Url& link : *links)
+    handle_deep_link(app, link);
 }
 
 shell::Status watch_deep_links(const shell::AppHandle& app) {
@@ -126,7 +127,8 @@ shell::Status watch_deep_links(const shell::AppHandle& app) {
   links->on_open_url([app](std::string_view payload) { handle_link_event(app, payload); });
   const auto current = links->current();
   if (!current || !current->has_value()) return {};
-  for (const url::Url& link : **current) handle_deep_link(app, link);
+  for (const url::Url& link : **current)
+    handle_deep_link(app, link);
   return {};
 }
 

@@ -1,14 +1,14 @@
 // The module's only exported symbol: the executable resolves it with dlsym after loading
 // the module, and everything else stays hidden.
 
-#include <glib.h>
-#include <gtk/gtk.h>
-
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <type_traits>
+
+#include <glib.h>
+#include <gtk/gtk.h>
 
 #include "gtk_platform.hpp"
 #include "rendering_mode.hpp"
@@ -40,7 +40,8 @@ extern "C" __attribute__((visibility("default"))) shell::platform::Platform* she
       }
       return nullptr;
     }
-    return new shell::gtk::GtkPlatform();  // NOLINT(cppcoreguidelines-owning-memory): ownership crosses the C boundary
+    return new shell::gtk::GtkPlatform();  // NOLINT(cppcoreguidelines-owning-memory): ownership crosses the C
+                                           // boundary
   } catch (const std::exception& failure) {
     if (error != nullptr) {
       *error = failure.what();

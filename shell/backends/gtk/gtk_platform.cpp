@@ -1,11 +1,11 @@
 #include "gtk_platform.hpp"
 
+#include <csignal>
+#include <utility>
+
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-
-#include <csignal>
-#include <utility>
 
 #include "gtk_window.hpp"
 #include "guarded.hpp"
@@ -61,7 +61,9 @@ void GtkPlatform::post(std::function<void()> task) {
   }
 }
 
-bool GtkPlatform::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+bool GtkPlatform::is_main_thread() const {
+  return std::this_thread::get_id() == main_thread_;
+}
 
 gboolean GtkPlatform::drain_posted(gpointer self) {
   static_cast<GtkPlatform*>(self)->run_posted_tasks();
@@ -98,8 +100,8 @@ gboolean GtkPlatform::on_termination_signal(gpointer self) {
   return G_SOURCE_CONTINUE;
 }
 
-Status GtkPlatform::register_local_scheme(std::string scheme,
-                                          std::function<platform::LocalResponse(std::string_view path)> serve) {
+Status GtkPlatform::register_local_scheme(
+    std::string scheme, std::function<platform::LocalResponse(std::string_view path)> serve) {
   auto registered = LocalScheme::create(std::move(scheme), std::move(serve));
   if (!registered) {
     return registered.error();

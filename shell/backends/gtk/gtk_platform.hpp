@@ -3,8 +3,6 @@
 // The GTK implementation of the platform seam: the main loop, the queue of work posted from
 // other threads, and the factories of windows, menus, the tray and key grabs.
 
-#include <glib.h>
-
 #include <deque>
 #include <functional>
 #include <memory>
@@ -12,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <glib.h>
 
 #include "key_grabber.hpp"
 #include "local_scheme.hpp"
@@ -36,7 +36,8 @@ class GtkPlatform final : public platform::Platform {
   Result<std::unique_ptr<platform::NativeWindow>> create_window(const platform::WindowSpec& spec,
                                                                 platform::WindowEvents& events) override;
   Result<std::vector<Monitor>> monitors() override;
-  Result<std::shared_ptr<platform::NativeMenuItem>> create_menu_item(const platform::MenuItemSpec& spec) override;
+  Result<std::shared_ptr<platform::NativeMenuItem>> create_menu_item(
+      const platform::MenuItemSpec& spec) override;
   Result<std::shared_ptr<platform::NativeMenu>> create_menu(
       const std::vector<std::shared_ptr<platform::NativeMenuItem>>& items) override;
   Result<std::unique_ptr<platform::NativeTray>> create_tray(const platform::TraySpec& spec) override;

@@ -10,12 +10,17 @@ namespace {
 
 template <class Handler>
 void connect(gpointer instance, const char* signal, Handler handler, gpointer data) {
-  g_signal_connect(instance, signal, reinterpret_cast<GCallback>(handler), data);  // NOLINT: GLib's untyped callbacks
+  g_signal_connect(instance, signal, reinterpret_cast<GCallback>(handler),
+                   data);  // NOLINT: GLib's untyped callbacks
 }
 
-int to_logical(double physical, int scale) { return static_cast<int>(std::lround(physical / scale)); }
+int to_logical(double physical, int scale) {
+  return static_cast<int>(std::lround(physical / scale));
+}
 
-int logical_dimension(double logical) { return static_cast<int>(std::lround(logical)); }
+int logical_dimension(double logical) {
+  return static_cast<int>(std::lround(logical));
+}
 
 }  // namespace
 
@@ -34,7 +39,9 @@ Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(const pl
 }
 
 GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, platform::WindowEvents& events)
-    : window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), web_view_(std::move(web_view)), events_(events) {
+    : window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
+      web_view_(std::move(web_view)),
+      events_(events) {
   g_object_ref_sink(window_);
   gtk_container_add(GTK_CONTAINER(window_), web_view_->widget());
   gtk_widget_show(web_view_->widget());
@@ -68,7 +75,9 @@ void GtkNativeWindow::apply(const platform::WindowSpec& spec) {
   }
 }
 
-int GtkNativeWindow::scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
+int GtkNativeWindow::scale() const {
+  return gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+}
 
 Status GtkNativeWindow::show() {
   gtk_window_present(window_);
@@ -136,29 +145,42 @@ Status GtkNativeWindow::set_inner_size(PhysicalSize size) {
   return {};
 }
 
-Result<bool> GtkNativeWindow::is_visible() { return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE; }
+Result<bool> GtkNativeWindow::is_visible() {
+  return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
+}
 
 Result<bool> GtkNativeWindow::is_focused() {
   return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE && gtk_window_is_active(window_) != FALSE &&
          (state_ & GDK_WINDOW_STATE_ICONIFIED) == 0;
 }
 
-Result<bool> GtkNativeWindow::is_minimized() { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+Result<bool> GtkNativeWindow::is_minimized() {
+  return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
 
-Result<bool> GtkNativeWindow::is_maximized() { return (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0; }
+Result<bool> GtkNativeWindow::is_maximized() {
+  return (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+}
 
-Result<bool> GtkNativeWindow::is_fullscreen() { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+Result<bool> GtkNativeWindow::is_fullscreen() {
+  return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+}
 
-Result<bool> GtkNativeWindow::is_decorated() { return gtk_window_get_decorated(window_) != FALSE; }
+Result<bool> GtkNativeWindow::is_decorated() {
+  return gtk_window_get_decorated(window_) != FALSE;
+}
 
-Result<bool> GtkNativeWindow::is_resizable() { return gtk_window_get_resizable(window_) != FALSE; }
+Result<bool> GtkNativeWindow::is_resizable() {
+  return gtk_window_get_resizable(window_) != FALSE;
+}
 
 Result<PhysicalSize> GtkNativeWindow::inner_size() {
   int width = 0;
   int height = 0;
   gtk_window_get_size(window_, &width, &height);
   const int factor = scale();
-  return PhysicalSize{static_cast<std::uint32_t>(width * factor), static_cast<std::uint32_t>(height * factor)};
+  return PhysicalSize{static_cast<std::uint32_t>(width * factor),
+                      static_cast<std::uint32_t>(height * factor)};
 }
 
 Result<PhysicalPosition> GtkNativeWindow::outer_position() {
@@ -169,7 +191,9 @@ Result<PhysicalPosition> GtkNativeWindow::outer_position() {
   return PhysicalPosition{x * factor, y * factor};
 }
 
-Result<double> GtkNativeWindow::scale_factor() { return static_cast<double>(scale()); }
+Result<double> GtkNativeWindow::scale_factor() {
+  return static_cast<double>(scale());
+}
 
 Status GtkNativeWindow::load_url(std::string_view url) {
   web_view_->load(url);

@@ -3,9 +3,9 @@
 // A top-level GTK window holding one web view. GDK measures in logical pixels; this class
 // converts to and from the physical pixels of the platform seam with the window's scale.
 
-#include <gtk/gtk.h>
-
 #include <memory>
+
+#include <gtk/gtk.h>
 
 #include "shell/platform.hpp"
 #include "web_view.hpp"

@@ -101,7 +101,8 @@ void KeyGrabber::ungrab(const Grab& grab) const {
 }
 
 Status KeyGrabber::grab(const Shortcut& shortcut) {
-  if (std::any_of(grabs_.begin(), grabs_.end(), [&](const Grab& held) { return held.shortcut == shortcut; })) {
+  if (std::any_of(grabs_.begin(), grabs_.end(),
+                  [&](const Grab& held) { return held.shortcut == shortcut; })) {
     return {};
   }
   Display* x_display = GDK_DISPLAY_XDISPLAY(display_);

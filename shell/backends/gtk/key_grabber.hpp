@@ -3,11 +3,11 @@
 // System-wide key combinations on X11: a passive grab on the root window for every state
 // of the lock keys, so Caps Lock or Num Lock being on does not hide the combination.
 
-#include <gdk/gdk.h>
-
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <gdk/gdk.h>
 
 #include "shell/result.hpp"
 #include "shell/shortcut.hpp"

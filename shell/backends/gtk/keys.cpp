@@ -1,10 +1,10 @@
 #include "keys.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-
 #include <array>
 #include <cstddef>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace shell::gtk {
 

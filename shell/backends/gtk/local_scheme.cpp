@@ -1,9 +1,9 @@
 #include "local_scheme.hpp"
 
-#include <webkit2/webkit2.h>
-
 #include <algorithm>
 #include <cctype>
+
+#include <webkit2/webkit2.h>
 
 #include "guarded.hpp"
 
@@ -46,7 +46,8 @@ Result<std::unique_ptr<LocalScheme>> LocalScheme::create(std::string scheme, Ser
   if (!is_valid_scheme(scheme)) {
     return make_error("\"" + scheme + "\" is not a valid URI scheme name");
   }
-  static constexpr std::string_view kReserved[] = {"http", "https", "file", "data", "blob", "about", "ws", "wss"};
+  static constexpr std::string_view kReserved[] = {"http", "https", "file", "data",
+                                                   "blob", "about", "ws",   "wss"};
   if (std::find(std::begin(kReserved), std::end(kReserved), scheme) != std::end(kReserved)) {
     return make_error("the scheme \"" + scheme + "\" belongs to the web view");
   }

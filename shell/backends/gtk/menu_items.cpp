@@ -1,8 +1,7 @@
 #include "menu_items.hpp"
 
-#include <libdbusmenu-glib/menuitem.h>
-
 #include <algorithm>
+#include <libdbusmenu-glib/menuitem.h>
 #include <string>
 #include <utility>
 
@@ -51,16 +50,18 @@ DbusMenuItem::DbusMenuItem(const MenuItemSpec& spec) : spec_(spec), item_(dbusme
   }
 }
 
-DbusMenuItem::~DbusMenuItem() { g_object_unref(item_); }
+DbusMenuItem::~DbusMenuItem() {
+  g_object_unref(item_);
+}
 
 Status DbusMenuItem::set_checked(bool checked) {
   if (spec_.kind != MenuItemSpec::Kind::check) {
     return make_error("only a check item has a check mark");
   }
   spec_.checked = checked;
-  dbusmenu_menuitem_property_set_int(item_, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
-                                     checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
-                                             : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+  dbusmenu_menuitem_property_set_int(
+      item_, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+      checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
   return {};
 }
 

@@ -4,7 +4,6 @@
 // from what these items publish over D-Bus.
 
 #include <libdbusmenu-glib/menuitem.h>
-
 #include <memory>
 #include <vector>
 

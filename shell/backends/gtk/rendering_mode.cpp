@@ -1,12 +1,12 @@
 #include "rendering_mode.hpp"
 
 #include <fcntl.h>
-#include <glib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unistd.h>
+
+#include <glib.h>
 
 namespace shell::gtk {
 namespace {
@@ -20,7 +20,8 @@ bool has_usable_render_node() {
   }
   for (const auto& entry : entries) {
     if (entry.path().filename().string().starts_with("renderD")) {
-      const int descriptor = open(entry.path().c_str(), O_RDWR | O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+      const int descriptor =
+          open(entry.path().c_str(), O_RDWR | O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
       if (descriptor >= 0) {
         close(descriptor);
         return true;

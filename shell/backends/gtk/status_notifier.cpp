@@ -1,9 +1,8 @@
 #include "status_notifier.hpp"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 
 namespace shell::gtk {
@@ -64,13 +63,15 @@ GVariant* icon_pixmaps(const Image* icon) {
       argb[at + 3] = static_cast<char>(icon->rgba[at + 2]);
     }
     GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
-    g_variant_builder_add(&pixmaps, "(ii@ay)", static_cast<gint32>(icon->width), static_cast<gint32>(icon->height),
-                          bytes);
+    g_variant_builder_add(&pixmaps, "(ii@ay)", static_cast<gint32>(icon->width),
+                          static_cast<gint32>(icon->height), bytes);
   }
   return g_variant_ref_sink(g_variant_builder_end(&pixmaps));
 }
 
-GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
+GVariant* empty_pixmaps() {
+  return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
+}
 
 }  // namespace
 
@@ -92,7 +93,8 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(const Sta
   return item;
 }
 
-StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, const StatusNotifierSpec& spec, unsigned serial)
+StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, const StatusNotifierSpec& spec,
+                                       unsigned serial)
     : connection_(G_DBUS_CONNECTION(g_object_ref(connection))),
       id_(spec.id),
       tooltip_(spec.tooltip),
@@ -124,11 +126,11 @@ StatusNotifierItem::~StatusNotifierItem() {
 }
 
 Status StatusNotifierItem::export_object() {
-  static const GDBusInterfaceVTable kVtable{&StatusNotifierItem::on_method_call,
-                                            &StatusNotifierItem::on_get_property, nullptr, {}};
+  static const GDBusInterfaceVTable kVtable{
+      &StatusNotifierItem::on_method_call, &StatusNotifierItem::on_get_property, nullptr, {}};
   GError* error = nullptr;
-  object_registration_ = g_dbus_connection_register_object(connection_, object_path_.c_str(), item_interface_info(),
-                                                           &kVtable, this, nullptr, &error);
+  object_registration_ = g_dbus_connection_register_object(
+      connection_, object_path_.c_str(), item_interface_info(), &kVtable, this, nullptr, &error);
   if (object_registration_ == 0) {
     std::string description = "the tray icon could not be published: ";
     description += error != nullptr ? error->message : "unknown error";
@@ -137,12 +139,14 @@ Status StatusNotifierItem::export_object() {
   }
   name_owner_ = g_bus_own_name_on_connection(connection_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
                                              &StatusNotifierItem::on_name_acquired, nullptr, this, nullptr);
-  watcher_watch_ = g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                  &StatusNotifierItem::on_watcher_appeared, nullptr, this, nullptr);
+  watcher_watch_ =
+      g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                     &StatusNotifierItem::on_watcher_appeared, nullptr, this, nullptr);
   return {};
 }
 
-void StatusNotifierItem::on_name_acquired(GDBusConnection* /*connection*/, const char* /*name*/, gpointer self) {
+void StatusNotifierItem::on_name_acquired(GDBusConnection* /*connection*/, const char* /*name*/,
+                                          gpointer self) {
   auto* item = static_cast<StatusNotifierItem*>(self);
   item->name_acquired_ = true;
   item->register_with_watcher();

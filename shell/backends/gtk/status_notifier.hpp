@@ -3,11 +3,11 @@
 // A tray icon as a StatusNotifierItem on the session bus, with its menu exported through
 // dbusmenu. The icon travels as pixels in the item's properties, so no file is written.
 
-#include <gio/gio.h>
 #include <libdbusmenu-glib/server.h>
-
 #include <memory>
 #include <string>
+
+#include <gio/gio.h>
 
 #include "shell/config.hpp"
 #include "shell/result.hpp"

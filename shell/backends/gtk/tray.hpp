@@ -3,13 +3,13 @@
 // The platform's tray icon: a status notifier item whose exported menu reports the chosen
 // entries back to the shell.
 
-#include <glib.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <glib.h>
 
 #include "menu_items.hpp"
 #include "shell/platform.hpp"

@@ -12,18 +12,20 @@ using platform::UserScript;
 
 template <class Handler>
 void connect(gpointer instance, const char* signal, Handler handler, gpointer data) {
-  g_signal_connect(instance, signal, reinterpret_cast<GCallback>(handler), data);  // NOLINT: GLib's untyped callbacks
+  g_signal_connect(instance, signal, reinterpret_cast<GCallback>(handler),
+                   data);  // NOLINT: GLib's untyped callbacks
 }
 
 WebKitUserScript* make_user_script(const UserScript& script) {
   const auto frames =
       script.top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
   if (script.world == UserScript::World::shell) {
-    return webkit_user_script_new_for_world(script.source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+    return webkit_user_script_new_for_world(script.source.c_str(), frames,
+                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                             WebView::kShellWorldName, nullptr, nullptr);
   }
-  return webkit_user_script_new(script.source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                nullptr);
+  return webkit_user_script_new(script.source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                nullptr, nullptr);
 }
 
 // The posted value as text: strings as they are, anything else as its JSON form.
@@ -36,7 +38,8 @@ std::string message_body(JSCValue* value) {
 
 }  // namespace
 
-Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spec, platform::WindowEvents& events) {
+Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spec,
+                                                 platform::WindowEvents& events) {
   for (const UserScript& script : spec.user_scripts) {
     // The channel trusts a message from the shell's world as coming from the top frame;
     // a shell script running in sub-frames would make that untrue.
@@ -60,11 +63,12 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
   // the page's world gets a handler that answers (a refusal rejects the caller's promise),
   // the shell's world a plain one, each arriving through its own signal.
   connect(content, "script-message-received::shell", &WebView::on_shell_world_message, web_view.get());
-  connect(content, "script-message-with-reply-received::shell", &WebView::on_page_world_message, web_view.get());
+  connect(content, "script-message-with-reply-received::shell", &WebView::on_page_world_message,
+          web_view.get());
   if (webkit_user_content_manager_register_script_message_handler_in_world(content, kChannelName,
                                                                            kShellWorldName) == FALSE ||
-      webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannelName, nullptr) ==
-          FALSE) {
+      webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannelName,
+                                                                             nullptr) == FALSE) {
     return make_error("the web view's message channel could not be registered");
   }
   return web_view;
@@ -81,12 +85,15 @@ WebView::WebView(WebKitWebView* view, platform::WindowEvents& events)
 WebView::~WebView() {
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
-  webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kChannelName, kShellWorldName);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kChannelName,
+                                                                         kShellWorldName);
   webkit_user_content_manager_unregister_script_message_handler(content_, kChannelName);
   g_object_unref(view_);
 }
 
-GtkWidget* WebView::widget() const { return GTK_WIDGET(view_); }
+GtkWidget* WebView::widget() const {
+  return GTK_WIDGET(view_);
+}
 
 void WebView::load(std::string_view url) {
   const std::string text(url);
@@ -94,8 +101,8 @@ void WebView::load(std::string_view url) {
 }
 
 void WebView::evaluate(std::string_view script) {
-  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 gboolean WebView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
@@ -172,7 +179,8 @@ std::string WebView::committed_origin() const {
 
 platform::PageReply WebView::deliver(PageMessage::Sender sender, JSCValue* value) {
   const PageMessage message{sender, committed_origin(), message_body(value)};
-  return call_guarded("the page message handler", platform::PageReply{false, "the shell could not handle this"},
+  return call_guarded("the page message handler",
+                      platform::PageReply{false, "the shell could not handle this"},
                       [&] { return events_.page_message(message); });
 }
 
@@ -185,7 +193,8 @@ void WebView::on_shell_world_message(WebKitUserContentManager* /*manager*/, WebK
 
 gboolean WebView::on_page_world_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
                                         WebKitScriptMessageReply* reply, gpointer self) {
-  const platform::PageReply answer = static_cast<WebView*>(self)->deliver(PageMessage::Sender::page_script, value);
+  const platform::PageReply answer =
+      static_cast<WebView*>(self)->deliver(PageMessage::Sender::page_script, value);
   if (answer.ok) {
     JSCValue* nothing = jsc_value_new_undefined(jsc_value_get_context(value));
     webkit_script_message_reply_return_value(reply, nothing);

@@ -4,12 +4,12 @@
 // world or the shell's own, every top-frame navigation put to the window's navigation
 // hook, and the page-to-shell channel that tells the shell's scripts apart from the page's.
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
@@ -22,7 +22,8 @@ class WebView {
   static constexpr const char* kChannelName = "shell";
   static constexpr const char* kShellWorldName = "shell";
 
-  static Result<std::unique_ptr<WebView>> create(const platform::WindowSpec& spec, platform::WindowEvents& events);
+  static Result<std::unique_ptr<WebView>> create(const platform::WindowSpec& spec,
+                                                 platform::WindowEvents& events);
 
   WebView(WebKitWebView* view, platform::WindowEvents& events);
   ~WebView();

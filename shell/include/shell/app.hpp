@@ -100,13 +100,13 @@ class App {
 
 class AppBuilder {
  public:
-  explicit AppBuilder(PlatformLoader loader = desktop_platform(), LaunchContext launch = LaunchContext::current());
+  explicit AppBuilder(PlatformLoader loader = desktop_platform(),
+                      LaunchContext launch = LaunchContext::current());
 
   // Facilities are assembled and started in the order they are registered.
   AppBuilder& plugin(std::unique_ptr<Facility> facility);
   template <class F>
-    requires std::derived_from<F, Facility>
-  AppBuilder& plugin(F facility) {
+  requires std::derived_from<F, Facility> AppBuilder& plugin(F facility) {
     return plugin(std::unique_ptr<Facility>(std::make_unique<F>(std::move(facility))));
   }
   // Runs once when the loop has started; an error is written to standard error and aborts.

@@ -57,7 +57,7 @@ struct Grant {
 struct Config {
   std::string product_name;
   SemanticVersion version;
-  std::string identifier;  // reverse-DNS; names per-user folders and the instance socket
+  std::string identifier;                // reverse-DNS; names per-user folders and the instance socket
   std::vector<std::string> url_schemes;  // schemes whose links the deep-link facility delivers
   std::optional<Image> default_window_icon;
   std::vector<PackagedPage> packaged_pages;

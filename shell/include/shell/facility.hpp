@@ -48,7 +48,8 @@ class Facility {
   [[nodiscard]] virtual std::vector<platform::UserScript> user_scripts() const { return {}; }
 
   virtual void window_created(const AppHandle& /*app*/, const Window& /*window*/) {}
-  virtual void window_event(const AppHandle& /*app*/, const Window& /*window*/, const WindowEvent& /*event*/) {}
+  virtual void window_event(const AppHandle& /*app*/, const Window& /*window*/,
+                            const WindowEvent& /*event*/) {}
 
   // A page command that the permission table has already let through. Returns nothing when
   // the command is not this facility's.
@@ -58,7 +59,8 @@ class Facility {
   }
 
   // Each press and release of a system-wide shortcut, in registration order.
-  virtual void shortcut_event(const AppHandle& /*app*/, const Shortcut& /*shortcut*/, ShortcutState /*state*/) {}
+  virtual void shortcut_event(const AppHandle& /*app*/, const Shortcut& /*shortcut*/,
+                              ShortcutState /*state*/) {}
 
   // The orderly exit, before the event loop ends.
   virtual void exiting(const AppHandle& /*app*/) {}

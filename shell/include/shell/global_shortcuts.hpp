@@ -9,7 +9,8 @@
 
 namespace shell {
 
-using ShortcutHandler = std::function<void(const AppHandle& app, const Shortcut& shortcut, ShortcutState state)>;
+using ShortcutHandler =
+    std::function<void(const AppHandle& app, const Shortcut& shortcut, ShortcutState state)>;
 
 class GlobalShortcuts final : public Facility {
  public:

@@ -153,9 +153,9 @@ class NativeTray {
 class DesktopEvents {
  public:
   virtual ~DesktopEvents() = default;
-  virtual void started() = 0;                  // the loop runs; called once
-  virtual void reopen_requested() = 0;         // the system asks the app to come forward
-  virtual void exit_requested(int code) = 0;   // the system asks the app to quit
+  virtual void started() = 0;                 // the loop runs; called once
+  virtual void reopen_requested() = 0;        // the system asks the app to come forward
+  virtual void exit_requested(int code) = 0;  // the system asks the app to quit
   virtual void menu_item_chosen(std::string_view tray_id, std::string_view item_id) = 0;
   virtual void shortcut(const Shortcut& shortcut, ShortcutState state) = 0;
 };

@@ -19,7 +19,8 @@ enum class Modifier : std::uint8_t {
 class Modifiers {
  public:
   constexpr Modifiers() = default;
-  constexpr Modifiers(Modifier m) : bits_(static_cast<std::uint8_t>(m)) {}  // NOLINT(google-explicit-constructor)
+  constexpr Modifiers(Modifier m)
+      : bits_(static_cast<std::uint8_t>(m)) {}  // NOLINT(google-explicit-constructor)
   constexpr Modifiers operator|(Modifiers other) const { return from_bits(bits_ | other.bits_); }
   [[nodiscard]] constexpr bool has(Modifier m) const { return (bits_ & static_cast<std::uint8_t>(m)) != 0; }
   [[nodiscard]] constexpr std::uint8_t bits() const { return bits_; }
@@ -34,7 +35,9 @@ class Modifiers {
   std::uint8_t bits_ = 0;
 };
 
-constexpr Modifiers operator|(Modifier a, Modifier b) { return Modifiers(a) | Modifiers(b); }
+constexpr Modifiers operator|(Modifier a, Modifier b) {
+  return Modifiers(a) | Modifiers(b);
+}
 
 // The keys a shortcut or accelerator can name: letters, digits, space and a few others.
 enum class Key : std::uint8_t {

@@ -25,7 +25,8 @@ class UrlLauncher final : public Facility {
 
   [[nodiscard]] std::string_view name() const override { return "url-launcher"; }
   [[nodiscard]] std::vector<platform::UserScript> user_scripts() const override;
-  std::optional<Status> page_command(const AppHandle& app, std::string_view command, std::string_view url) override;
+  std::optional<Status> page_command(const AppHandle& app, std::string_view command,
+                                     std::string_view url) override;
 
   // Opens `url` with the system's default handler for its scheme. The text is handed over
   // as a URI, never through a command interpreter. Main thread.

@@ -3,11 +3,11 @@
 // The real application start-up on the simulated desktop, in a home folder of its own and
 // with an identifier of its own, so that runs never meet each other or a running copy.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "shell/app.hpp"
 #include "shell/sim/desktop.hpp"

@@ -1,11 +1,10 @@
+#include <chrono>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <cstring>
 
 #include "app_on_sim.hpp"
 
@@ -56,10 +55,10 @@ TEST_F(Links, ASignInLinkGivenAtStartIsHandledOnceAtSetUp) {
 
 TEST_F(Links, LinksOfASecondLaunchReachTheRunningInstanceInOrder) {
   desk.then([this](Sim& d) {
-    ASSERT_TRUE(hand_off(socket_path(), {"/usr/bin/uxa-desktop", "uxa://auth?code=first-code",
-                                         "--autre", "uxa://auth?code=second-code"}));
-    // The guard's callback and the link delivery each post to the loop.
-    EXPECT_TRUE(d.wait_for_post(std::chrono::seconds(10), 2));
+    ASSERT_TRUE(hand_off(socket_path(), {"/usr/bin/uxa-desktop", "uxa://auth?code=first-code", "--autre",
+                                         "uxa://auth?code=second-code"}));
+    // The guard's thread queues the three window requests, then the link delivery.
+    EXPECT_TRUE(d.wait_for_post(std::chrono::seconds(10), 4));
   });
   ASSERT_EQ(run({"--au-demarrage"}), Sim::kScriptEnded);
   EXPECT_EQ(loads(), (std::vector<std::string>{"https://app.uxa.fr/connexion-bureau?code=first-code",
@@ -71,7 +70,8 @@ TEST_F(Links, ASecondLaunchWithoutLinksOnlyBringsTheWindowBack) {
   desk.then([](Sim& d) { d.request_close("main"); });
   desk.then([this](Sim& d) {
     ASSERT_TRUE(hand_off(socket_path(), {"/usr/bin/uxa-desktop", "/tmp/some file.txt"}));
-    EXPECT_TRUE(d.wait_for_post(std::chrono::seconds(10)));
+    // The guard's thread queues the three window requests, then the link delivery.
+    EXPECT_TRUE(d.wait_for_post(std::chrono::seconds(10), 4));
   });
   ASSERT_EQ(run(), Sim::kScriptEnded);
   const auto* main = desk.window("main");
@@ -154,10 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"opaque_origin", kShell, kOpen, "null", false},
         CommandCase{"file_scheme", kShell, R"({"command":"url-launcher:open","url":"file:///etc/passwd"})",
                     std::nullopt, false},
-        CommandCase{"javascript_scheme", kShell, R"js({"command":"url-launcher:open","url":"javascript:alert(1)"})js",
-                    std::nullopt, false},
-        CommandCase{"uxa_scheme", kShell, R"({"command":"url-launcher:open","url":"uxa://auth?code=abcdefgh"})",
-                    std::nullopt, false},
+        CommandCase{"javascript_scheme", kShell,
+                    R"js({"command":"url-launcher:open","url":"javascript:alert(1)"})js", std::nullopt,
+                    false},
+        CommandCase{"uxa_scheme", kShell,
+                    R"({"command":"url-launcher:open","url":"uxa://auth?code=abcdefgh"})", std::nullopt,
+                    false},
         CommandCase{"hide_window", kShell, R"({"command":"window:hide"})", std::nullopt, false},
         CommandCase{"login_item", kShell, R"({"command":"launch-at-login:enable"})", std::nullopt, false},
         CommandCase{"not_json", kShell, "url-launcher:open https://example.org/", std::nullopt, false}),

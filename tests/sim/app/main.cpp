@@ -1,9 +1,8 @@
+#include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

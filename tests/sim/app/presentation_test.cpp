@@ -1,7 +1,8 @@
+#include "presentation.hpp"
+
 #include <gtest/gtest.h>
 
 #include "app_on_sim.hpp"
-#include "presentation.hpp"
 
 namespace uxa::testing {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(Presentation, TheCloseButtonHidesWithoutDestroyingOrReloading) {
   const auto* main = desk.window("main");
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(main->visible && main->focused);
-  EXPECT_TRUE(main->loads.empty());             // the page was never reloaded
+  EXPECT_TRUE(main->loads.empty());              // the page was never reloaded
   EXPECT_TRUE(main->evaluated_scripts.empty());  // a reopen does not tell the page
 }
 
@@ -109,9 +110,7 @@ struct ShortcutCase {
 class ShortcutPress : public Presentation, public ::testing::WithParamInterface<ShortcutCase> {};
 
 TEST_P(ShortcutPress, TogglesOnlyAVisibleFocusedWindowAway) {
-  desk.then([this](Sim& d) {
-    GetParam().stage(d);
-  });
+  desk.then([this](Sim& d) { GetParam().stage(d); });
   desk.then([this](Sim& d) {
     mark(d);
     d.shortcut_event(GetParam().shortcut, GetParam().state);
@@ -144,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShortcutCase{"extra_modifier_does_nothing", [](Sim&) {}, kAltShiftSpace, kPressed, {}},
         ShortcutCase{"unreadable_visibility_shows", [](Sim& d) { d.fail("is_visible", "main"); }, kAltSpace,
                      kPressed, kShown},
-        ShortcutCase{"unreadable_focus_shows", [](Sim& d) { d.fail("is_focused", "main"); }, kAltSpace, kPressed,
-                     kShown}),
+        ShortcutCase{"unreadable_focus_shows", [](Sim& d) { d.fail("is_focused", "main"); }, kAltSpace,
+                     kPressed, kShown}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(Presentation, PressAndReleaseActOnce) {

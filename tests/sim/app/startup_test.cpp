@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "app_on_sim.hpp"
 #include "bridge_script.hpp"
@@ -136,7 +136,8 @@ namespace {
 TEST_F(Startup, NothingAfterAFailedWindowCreationRuns) {
   desk.fail("create_window");
   std::optional<shell::Status> result;
-  shell::LaunchContext launch{.arguments = {"/opt/uxa/uxa-desktop"}, .working_directory = "/", .executable_path = {}};
+  shell::LaunchContext launch{
+      .arguments = {"/opt/uxa/uxa-desktop"}, .working_directory = "/", .executable_path = {}};
   shell::AppBuilder builder(desk.loader(), launch);
   builder.setup([&result](const shell::AppHandle& handle) {
     result = set_up(handle);

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "app_on_sim.hpp"
 
@@ -54,7 +54,8 @@ TEST_F(Tray, TheMenuHasItsFiveEntriesInOrder) {
   EXPECT_EQ(items[4].label, "Quitter Uxa");
   // CmdOrCtrl is Control on this desktop.
   EXPECT_EQ(items[4].accelerator, (shell::Shortcut{shell::Modifier::control, shell::Key::q}));
-  for (const auto& item : items) EXPECT_TRUE(item.enabled) << item.id;
+  for (const auto& item : items)
+    EXPECT_TRUE(item.enabled) << item.id;
 }
 
 TEST_F(Tray, TheCheckMarkStartsFromTheLoginItemOnDisk) {

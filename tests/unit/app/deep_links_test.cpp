@@ -1,8 +1,8 @@
 #include "deep_links.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace uxa {
 namespace {
@@ -11,7 +11,8 @@ namespace {
 std::string code_of(std::size_t length) {
   const std::string alphabet = "abcXYZ019-._~";
   std::string code;
-  for (std::size_t i = 0; i < length; ++i) code += alphabet[i % alphabet.size()];
+  for (std::size_t i = 0; i < length; ++i)
+    code += alphabet[i % alphabet.size()];
   return code;
 }
 
@@ -70,12 +71,14 @@ TEST_P(SignInPageAddress, KeepsOnlyTheAppOriginThenPathAndCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Apps, SignInPageAddress,
-    ::testing::Values(
-        AddressCase{"https://app.uxa.fr", "abcdefgh", "https://app.uxa.fr/connexion-bureau?code=abcdefgh"},
-        AddressCase{"https://app.uxa.fr", "a-b.c_d~e", "https://app.uxa.fr/connexion-bureau?code=a-b.c_d%7Ee"},
-        AddressCase{"https://app.uxa.fr/espace/tableau?x=1#section", "abcdefgh",
-                    "https://app.uxa.fr/connexion-bureau?code=abcdefgh"},
-        AddressCase{"http://127.0.0.1:47831", "abcdefgh~", "http://127.0.0.1:47831/connexion-bureau?code=abcdefgh%7E"}));
+    ::testing::Values(AddressCase{"https://app.uxa.fr", "abcdefgh",
+                                  "https://app.uxa.fr/connexion-bureau?code=abcdefgh"},
+                      AddressCase{"https://app.uxa.fr", "a-b.c_d~e",
+                                  "https://app.uxa.fr/connexion-bureau?code=a-b.c_d%7Ee"},
+                      AddressCase{"https://app.uxa.fr/espace/tableau?x=1#section", "abcdefgh",
+                                  "https://app.uxa.fr/connexion-bureau?code=abcdefgh"},
+                      AddressCase{"http://127.0.0.1:47831", "abcdefgh~",
+                                  "http://127.0.0.1:47831/connexion-bureau?code=abcdefgh%7E"}));
 
 struct PayloadCase {
   const char* name;
@@ -90,11 +93,14 @@ TEST_P(LinkPayload, AcceptsOnlyAnArrayOfAbsoluteUrlStrings) {
   ASSERT_EQ(links.has_value(), GetParam().expected.has_value());
   if (!links) return;
   std::vector<std::string> hrefs;
-  for (const auto& link : *links) hrefs.emplace_back(link.href());
+  for (const auto& link : *links)
+    hrefs.emplace_back(link.href());
   EXPECT_EQ(hrefs, *GetParam().expected);
 }
 
-std::string deeply_nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string deeply_nested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Payloads, LinkPayload,
@@ -118,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LinkPayload, HandlesThousandsOfLinks) {
   std::string payload = "[";
-  for (int i = 0; i < 5000; ++i) payload += (i == 0 ? "" : ",") + std::string(R"("uxa://ouvrir/)") + std::to_string(i) + "\"";
+  for (int i = 0; i < 5000; ++i)
+    payload += (i == 0 ? "" : ",") + std::string(R"("uxa://ouvrir/)") + std::to_string(i) + "\"";
   payload += "]";
   const auto links = parse_link_payload(payload);
   ASSERT_TRUE(links);

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app_address.hpp"
 #include "test_app_url.hpp"
@@ -31,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkerCase{"with_value", {"/usr/bin/uxa", "--au-demarrage=1"}, false},
                       MarkerCase{"trailing_blank", {"/usr/bin/uxa", "--au-demarrage "}, false},
                       MarkerCase{"single_hyphen", {"/usr/bin/uxa", "-au-demarrage"}, false},
-                      MarkerCase{"embedded_nul", {"/usr/bin/uxa", std::string("--au-demarrage\0x", 16)}, false}),
+                      MarkerCase{
+                          "embedded_nul", {"/usr/bin/uxa", std::string("--au-demarrage\0x", 16)}, false}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(AppAddress, NormalisesTheBuiltInTextAndServesAnOriginWithoutSlash) {

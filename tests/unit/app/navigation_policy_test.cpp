@@ -11,7 +11,9 @@ struct NavigationCase {
   NavigationDecision expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const NavigationCase& c) { return out << c.app << " -> " << c.target; }
+std::ostream& operator<<(std::ostream& out, const NavigationCase& c) {
+  return out << c.app << " -> " << c.target;
+}
 
 class DecideNavigation : public ::testing::TestWithParam<NavigationCase> {};
 
@@ -42,31 +44,30 @@ INSTANTIATE_TEST_SUITE_P(
                       NavigationCase{"http://127.0.0.1:47831", "http://127.0.0.1:47831/page", kAllow},
                       NavigationCase{"http://127.0.0.1:47831", "http://127.0.0.1/page", kSystem},
                       NavigationCase{"http://127.0.0.1:47831", "http://localhost:47831/", kSystem},
-                      NavigationCase{"https://app.uxa.fr/base/path?q#f", "https://app.uxa.fr/other", kAllow}));
+                      NavigationCase{"https://app.uxa.fr/base/path?q#f", "https://app.uxa.fr/other",
+                                     kAllow}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Foreign, DecideNavigation,
-    ::testing::Values(NavigationCase{kApp, "https://example.org/", kSystem},
-                      NavigationCase{kApp, "http://example.org:8080/x", kSystem},
-                      NavigationCase{kApp, "mailto:contact@uxa.fr", kSystem},
-                      NavigationCase{kApp, "MAILTO:contact@uxa.fr", kSystem},
-                      NavigationCase{kApp, "tel:+33123456789", kSystem}));
+INSTANTIATE_TEST_SUITE_P(Foreign, DecideNavigation,
+                         ::testing::Values(NavigationCase{kApp, "https://example.org/", kSystem},
+                                           NavigationCase{kApp, "http://example.org:8080/x", kSystem},
+                                           NavigationCase{kApp, "mailto:contact@uxa.fr", kSystem},
+                                           NavigationCase{kApp, "MAILTO:contact@uxa.fr", kSystem},
+                                           NavigationCase{kApp, "tel:+33123456789", kSystem}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Refused, DecideNavigation,
-    ::testing::Values(NavigationCase{kApp, "about:blank", kAllow},
-                      NavigationCase{kApp, "about:blank#top", kRefuse},
-                      NavigationCase{kApp, "about:srcdoc", kRefuse},
-                      NavigationCase{kApp, "about:config", kRefuse},
-                      NavigationCase{kApp, "data:text/html,<p>x</p>", kRefuse},
-                      NavigationCase{kApp, "blob:https://app.uxa.fr/1234", kRefuse},
-                      NavigationCase{kApp, "file:///etc/passwd", kRefuse},
-                      NavigationCase{kApp, "ftp://app.uxa.fr/", kRefuse},
-                      NavigationCase{kApp, "javascript:alert(1)", kRefuse},
-                      NavigationCase{kApp, "app-local://localhost/index.html", kRefuse},
-                      NavigationCase{kApp, "uxa://auth?code=abcdefgh", kRefuse},
-                      NavigationCase{kApp, "ws://app.uxa.fr/", kRefuse},
-                      NavigationCase{kApp, "wss://app.uxa.fr/", kRefuse}));
+INSTANTIATE_TEST_SUITE_P(Refused, DecideNavigation,
+                         ::testing::Values(NavigationCase{kApp, "about:blank", kAllow},
+                                           NavigationCase{kApp, "about:blank#top", kRefuse},
+                                           NavigationCase{kApp, "about:srcdoc", kRefuse},
+                                           NavigationCase{kApp, "about:config", kRefuse},
+                                           NavigationCase{kApp, "data:text/html,<p>x</p>", kRefuse},
+                                           NavigationCase{kApp, "blob:https://app.uxa.fr/1234", kRefuse},
+                                           NavigationCase{kApp, "file:///etc/passwd", kRefuse},
+                                           NavigationCase{kApp, "ftp://app.uxa.fr/", kRefuse},
+                                           NavigationCase{kApp, "javascript:alert(1)", kRefuse},
+                                           NavigationCase{kApp, "app-local://localhost/index.html", kRefuse},
+                                           NavigationCase{kApp, "uxa://auth?code=abcdefgh", kRefuse},
+                                           NavigationCase{kApp, "ws://app.uxa.fr/", kRefuse},
+                                           NavigationCase{kApp, "wss://app.uxa.fr/", kRefuse}));
 
 TEST(SameAppOrigin, TwoHostlessUrlsShareTheirHostAndPort) {
   const auto a = url::parse("foo:/x").value();

@@ -5,4 +5,6 @@ namespace uxa::testing {
 std::string app_url = "https://app.uxa.fr";  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 }
 
-std::string_view uxa::app_url_text() { return uxa::testing::app_url; }
+std::string_view uxa::app_url_text() {
+  return uxa::testing::app_url;
+}

@@ -118,17 +118,18 @@ TEST_P(FailureDescription, NamesWhatFailed) {
   EXPECT_EQ(result.error().description, GetParam().description);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, FailureDescription,
-    testing::Values(FailureCase{"app.example", "missing-scheme-non-relative-URL"},
-                    FailureCase{"https://", "host-missing"}, FailureCase{"https://user@/", "host-missing"},
-                    FailureCase{"https://h:65536/", "port-out-of-range"},
-                    FailureCase{"https://h:8a/", "port-invalid"}, FailureCase{"https://[::1/", "IPv6-unclosed"},
-                    FailureCase{"https://[1::2::3]/", "IPv6-multiple-compression"},
-                    FailureCase{"https://a<b/", "domain-invalid-code-point"},
-                    FailureCase{"https://1.2.3.256/", "IPv4-out-of-range-part"},
-                    FailureCase{"https://1.2.3.4.5/", "IPv4-too-many-parts"},
-                    FailureCase{"https://\xEF\xBF\xBD/", "domain-to-ASCII"},
-                    FailureCase{"sc://a b/", "host-invalid-code-point"}));
+INSTANTIATE_TEST_SUITE_P(Errors, FailureDescription,
+                         testing::Values(FailureCase{"app.example", "missing-scheme-non-relative-URL"},
+                                         FailureCase{"https://", "host-missing"},
+                                         FailureCase{"https://user@/", "host-missing"},
+                                         FailureCase{"https://h:65536/", "port-out-of-range"},
+                                         FailureCase{"https://h:8a/", "port-invalid"},
+                                         FailureCase{"https://[::1/", "IPv6-unclosed"},
+                                         FailureCase{"https://[1::2::3]/", "IPv6-multiple-compression"},
+                                         FailureCase{"https://a<b/", "domain-invalid-code-point"},
+                                         FailureCase{"https://1.2.3.256/", "IPv4-out-of-range-part"},
+                                         FailureCase{"https://1.2.3.4.5/", "IPv4-too-many-parts"},
+                                         FailureCase{"https://\xEF\xBF\xBD/", "domain-to-ASCII"},
+                                         FailureCase{"sc://a b/", "host-invalid-code-point"}));
 
 }  // namespace

@@ -72,6 +72,8 @@ inline bool host_case_matches(const std::string& input, const nlohmann::json& ou
 }
 
 // A trace label that shows control characters and invalid bytes readably.
-inline std::string describe(const nlohmann::json& value) { return value.dump(); }
+inline std::string describe(const nlohmann::json& value) {
+  return value.dump();
+}
 
 }  // namespace url_test

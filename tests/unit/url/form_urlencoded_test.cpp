@@ -1,9 +1,9 @@
+#include "url/form_urlencoded.hpp"
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "url/form_urlencoded.hpp"
 
 namespace {
 
@@ -16,21 +16,23 @@ struct ParseCase {
 
 class FormParse : public testing::TestWithParam<ParseCase> {};
 
-TEST_P(FormParse, GivesThePairs) { EXPECT_EQ(url::form_urlencoded_parse(GetParam().input), GetParam().pairs); }
+TEST_P(FormParse, GivesThePairs) {
+  EXPECT_EQ(url::form_urlencoded_parse(GetParam().input), GetParam().pairs);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Pieces, FormParse,
     testing::Values(ParseCase{"", {}}, ParseCase{"a=1&b=2", {{"a", "1"}, {"b", "2"}}},
-                    ParseCase{"&&a=1&&", {{"a", "1"}}},              // empty pieces are skipped
+                    ParseCase{"&&a=1&&", {{"a", "1"}}},               // empty pieces are skipped
                     ParseCase{"flag&x=", {{"flag", ""}, {"x", ""}}},  // no "=" means an empty value
                     ParseCase{"a=b=c", {{"a", "b=c"}}},               // only the first "=" splits
                     ParseCase{"=v", {{"", "v"}}}, ParseCase{"a=1&a=2", {{"a", "1"}, {"a", "2"}}},
-                    ParseCase{"q=a+b%2Bc", {{"q", "a b+c"}}},          // "+" is a space, %2B a plus
-                    ParseCase{"k%3D=v%26", {{"k=", "v&"}}},            // escapes decode after splitting
-                    ParseCase{"x=%zz%4", {{"x", "%zz%4"}}},            // broken escapes stay as written
-                    ParseCase{"x=%e2%82%ac", {{"x", "\u20AC"}}},       // decoded bytes are UTF-8
-                    ParseCase{"x=%FF", {{"x", "\uFFFD"}}},             // and bytes that are not become U+FFFD
-                    ParseCase{"x=%E2%82", {{"x", "\uFFFD"}}},          // one U+FFFD per broken sequence
+                    ParseCase{"q=a+b%2Bc", {{"q", "a b+c"}}},     // "+" is a space, %2B a plus
+                    ParseCase{"k%3D=v%26", {{"k=", "v&"}}},       // escapes decode after splitting
+                    ParseCase{"x=%zz%4", {{"x", "%zz%4"}}},       // broken escapes stay as written
+                    ParseCase{"x=%e2%82%ac", {{"x", "\u20AC"}}},  // decoded bytes are UTF-8
+                    ParseCase{"x=%FF", {{"x", "\uFFFD"}}},        // and bytes that are not become U+FFFD
+                    ParseCase{"x=%E2%82", {{"x", "\uFFFD"}}},     // one U+FFFD per broken sequence
                     ParseCase{"x=%C3%28", {{"x", "\uFFFD("}}}));
 
 struct SerializeCase {
@@ -40,7 +42,9 @@ struct SerializeCase {
 
 class FormSerialize : public testing::TestWithParam<SerializeCase> {};
 
-TEST_P(FormSerialize, GivesTheText) { EXPECT_EQ(url::form_urlencoded_serialize(GetParam().pairs), GetParam().text); }
+TEST_P(FormSerialize, GivesTheText) {
+  EXPECT_EQ(url::form_urlencoded_serialize(GetParam().pairs), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, FormSerialize,

@@ -15,7 +15,8 @@ constexpr std::size_t kMegabyte = 1U << 20U;
 std::string repeat(std::string_view piece, std::size_t total) {
   std::string text;
   text.reserve(total + piece.size());
-  while (text.size() < total) text.append(piece);
+  while (text.size() < total)
+    text.append(piece);
   return text;
 }
 

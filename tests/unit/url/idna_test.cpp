@@ -19,7 +19,8 @@ using nlohmann::json;
 constexpr std::string_view kCapitalMapsToLowerCase =
     "a capital letter that maps to its lower case from Unicode 16.0 is refused by Unicode 15.0";
 constexpr std::string_view kNowIgnored = "a code point ignored from Unicode 16.0 is refused by Unicode 15.0";
-constexpr std::string_view kCapitalSharpS = "U+1E9E maps to U+00DF from Unicode 16.0, to \"ss\" in Unicode 15.0";
+constexpr std::string_view kCapitalSharpS =
+    "U+1E9E maps to U+00DF from Unicode 16.0, to \"ss\" in Unicode 15.0";
 constexpr std::string_view kCompatibilityIdeograph =
     "a CJK compatibility ideograph valid from Unicode 16.0 is refused by Unicode 15.0";
 constexpr std::string_view kAssignedLater = "a code point assigned after Unicode 15.0";
@@ -119,7 +120,8 @@ constexpr NewerUnicodeCase kIdnaTestNeedsNewerUnicode[] = {
 template <std::size_t N>
 void check_cases(const std::string& file_name, const NewerUnicodeCase (&newer)[N]) {
   std::set<std::string_view> unseen;
-  for (const auto& entry : newer) unseen.insert(entry.input);
+  for (const auto& entry : newer)
+    unseen.insert(entry.input);
   for (const json& expected : url_test::load_cases(file_name)) {
     const std::string input = expected.at("input").get<std::string>();
     // An empty host cannot be written inside an address.
@@ -139,10 +141,13 @@ void check_cases(const std::string& file_name, const NewerUnicodeCase (&newer)[N
     EXPECT_FALSE(matches) << "listed as needing newer Unicode (" << listed->reason
                           << ") but now passes: drop it from the list";
   }
-  for (const std::string_view input : unseen) ADD_FAILURE() << "listed case not in the data: " << json(input).dump();
+  for (const std::string_view input : unseen)
+    ADD_FAILURE() << "listed case not in the data: " << json(input).dump();
 }
 
-TEST(ToAscii, EveryHostCaseMatches) { check_cases("toascii.json", kToAsciiNeedsNewerUnicode); }
+TEST(ToAscii, EveryHostCaseMatches) {
+  check_cases("toascii.json", kToAsciiNeedsNewerUnicode);
+}
 
 TEST(IdnaTestV2, EveryCaseMatchesExceptThoseNeedingNewerUnicode) {
   check_cases("IdnaTestV2.json", kIdnaTestNeedsNewerUnicode);

@@ -23,13 +23,15 @@ TEST_P(UrlOrigin, Serialises) {
 INSTANTIATE_TEST_SUITE_P(
     Schemes, UrlOrigin,
     testing::Values(OriginCase{"https://app.example/a?b#c", "https://app.example"},
-                    OriginCase{"HTTPS://User:Pw@App.Example:443/", "https://app.example"},  // default port drops
+                    OriginCase{"HTTPS://User:Pw@App.Example:443/",
+                               "https://app.example"},  // default port drops
                     OriginCase{"http://app.example:8080/", "http://app.example:8080"},
                     OriginCase{"ws://[::1]:81/", "ws://[::1]:81"}, OriginCase{"ftp://h/", "ftp://h"},
                     OriginCase{"blob:https://app.example:444/uuid", "https://app.example:444"},
                     OriginCase{"blob:ftp://h/uuid", "null"},  // only web origins carry through a blob
                     OriginCase{"blob:not a url", "null"}, OriginCase{"file:///etc/hosts", "null"},
-                    OriginCase{"mailto:someone@example.com", "null"}, OriginCase{"uxa://auth?code=x", "null"}));
+                    OriginCase{"mailto:someone@example.com", "null"},
+                    OriginCase{"uxa://auth?code=x", "null"}));
 
 TEST(Origin, TuplesCompareByValueAndOpaqueOriginsEqualNothing) {
   const url::ParseResult a = url::parse("https://app.example/one");
@@ -63,15 +65,14 @@ TEST_P(EffectivePort, FallsBackToTheSchemeDefault) {
   EXPECT_EQ(parsed->effective_port(), GetParam().effective_port);
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, EffectivePort,
-                         testing::Values(PortCase{"http://h/", std::nullopt, 80},
-                                         PortCase{"http://h:80/", std::nullopt, 80},
-                                         PortCase{"https://h:00443/", std::nullopt, 443},
-                                         PortCase{"https://h:80/", 80, 80}, PortCase{"wss://h/", std::nullopt, 443},
-                                         PortCase{"ws://h:0/", 0, 0}, PortCase{"ftp://h/", std::nullopt, 21},
-                                         PortCase{"file:///x", std::nullopt, std::nullopt},
-                                         PortCase{"sc://h:65535/", 65535, 65535},
-                                         PortCase{"sc://h/", std::nullopt, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, EffectivePort,
+    testing::Values(PortCase{"http://h/", std::nullopt, 80}, PortCase{"http://h:80/", std::nullopt, 80},
+                    PortCase{"https://h:00443/", std::nullopt, 443}, PortCase{"https://h:80/", 80, 80},
+                    PortCase{"wss://h/", std::nullopt, 443}, PortCase{"ws://h:0/", 0, 0},
+                    PortCase{"ftp://h/", std::nullopt, 21}, PortCase{"file:///x", std::nullopt, std::nullopt},
+                    PortCase{"sc://h:65535/", 65535, 65535},
+                    PortCase{"sc://h/", std::nullopt, std::nullopt}));
 
 TEST(DefaultPort, KnowsOnlyTheSpecialNetworkSchemes) {
   EXPECT_EQ(url::default_port("http"), 80);

@@ -59,14 +59,14 @@ class Url {
   [[nodiscard]] std::string_view protocol() const;  // with the ":"
   [[nodiscard]] std::string_view username() const;
   [[nodiscard]] std::string_view password() const;
-  [[nodiscard]] std::string_view host() const;      // with ":port" when there is one
+  [[nodiscard]] std::string_view host() const;  // with ":port" when there is one
   [[nodiscard]] std::string_view hostname() const;
-  [[nodiscard]] std::string_view port() const;      // empty when none
+  [[nodiscard]] std::string_view port() const;  // empty when none
   [[nodiscard]] std::string_view pathname() const;
-  [[nodiscard]] std::string_view search() const;    // "?..." or empty for a null or empty query
-  [[nodiscard]] std::string_view hash() const;      // "#..." or empty
+  [[nodiscard]] std::string_view search() const;  // "?..." or empty for a null or empty query
+  [[nodiscard]] std::string_view hash() const;    // "#..." or empty
 
-  [[nodiscard]] std::string_view scheme() const;    // without the ":"
+  [[nodiscard]] std::string_view scheme() const;  // without the ":"
   [[nodiscard]] bool has_host() const;
   [[nodiscard]] bool has_opaque_path() const;
   [[nodiscard]] std::optional<std::uint16_t> port_number() const;
@@ -112,7 +112,7 @@ class Url {
 
 class ParseResult {
  public:
-  ParseResult(Url value) : url_(std::move(value)) {}           // NOLINT(google-explicit-constructor)
+  ParseResult(Url value) : url_(std::move(value)) {}              // NOLINT(google-explicit-constructor)
   ParseResult(Failure failure) : failure_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] bool has_value() const { return url_.has_value(); }
