@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "code_points.hpp"
 #include "idna.hpp"
 #include "percent_encoding.hpp"
 #include "utf8.hpp"
@@ -232,31 +233,6 @@ void append_ipv6(std::string& out, const Ipv6Address& address) {
     if (i != 7) out.push_back(':');
   }
   out.push_back(']');
-}
-
-bool is_forbidden_host_code_point(unsigned char c) {
-  switch (c) {
-    case 0x00:
-    case '\t':
-    case '\n':
-    case '\r':
-    case ' ':
-    case '#':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
 }
 
 std::string_view append_opaque_host(std::string& out, std::string_view input) {

@@ -6,6 +6,7 @@
 
 #include <unicode/uidna.h>
 
+#include "code_points.hpp"
 #include "utf8.hpp"
 
 namespace url::detail {
@@ -29,28 +30,6 @@ const UIDNA* uts46() {
 
 [[nodiscard]] char ascii_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-bool is_forbidden_domain_code_point(unsigned char c) {
-  if (c <= 0x20 || c == 0x7F) return true;
-  switch (c) {
-    case '#':
-    case '%':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
 }
 
 // Runs ICU and appends its answer; false when ICU refuses the domain.
