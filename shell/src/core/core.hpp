@@ -81,6 +81,7 @@ class Core final : public platform::DesktopEvents, public std::enable_shared_fro
   };
 
   void run_exit_sequence(int code);
+  void let_go_of_handles();
   void notify_run_handler(RunEvent event);
   [[nodiscard]] bool granted(const std::string& window_label, const platform::PageMessage& message,
                              std::string_view command, const std::optional<std::string>& url) const;

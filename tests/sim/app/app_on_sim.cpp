@@ -48,8 +48,19 @@ int AppOnSim::run_on_desktop(shell::sim::Desktop& desktop, std::vector<std::stri
     launch.arguments.push_back(std::move(argument));
   launch.working_directory = home.string();
   launch.executable_path = std::filesystem::canonical("/proc/self/exe").string();
+  desktop.then([this](shell::sim::Desktop& d) {
+    if (const auto* window = d.window("main")) windows_at_end_.insert_or_assign(&d, *window);
+    if (const auto* icon = d.tray("uxa")) tray_at_end_ = *icon;
+  });
   return run_on(desktop.loader(), std::move(launch), identifier);
 }
+
+const shell::sim::Desktop::WindowState* AppOnSim::main_window(const shell::sim::Desktop& desktop) const {
+  const auto found = windows_at_end_.find(&desktop);
+  return found == windows_at_end_.end() ? nullptr : &found->second;
+}
+
+const shell::sim::Desktop::TrayState* AppOnSim::tray() const { return tray_at_end_ ? &*tray_at_end_ : nullptr; }
 
 std::string AppOnSim::socket_path() const {
   return shell::SingleInstance::socket_path(identifier);

@@ -39,7 +39,7 @@ constexpr auto kSignInPage = "https://app.uxa.fr/connexion-bureau?code=abcdefgh%
 
 class Links : public AppOnSim {
  protected:
-  std::vector<std::string> loads() const { return desk.window("main")->loads; }
+  std::vector<std::string> loads() const { return main_window()->loads; }
 };
 
 TEST_F(Links, ASignInLinkGivenAtStartIsHandledOnceAtSetUp) {
@@ -49,8 +49,8 @@ TEST_F(Links, ASignInLinkGivenAtStartIsHandledOnceAtSetUp) {
   const long show = index_of({"main show"});
   EXPECT_GE(load, 0);
   EXPECT_LT(load, show);
-  EXPECT_TRUE(desk.window("main")->visible);
-  EXPECT_TRUE(desk.window("main")->evaluated_scripts.empty());  // deep links do not tell the page
+  EXPECT_TRUE(main_window()->visible);
+  EXPECT_TRUE(main_window()->evaluated_scripts.empty());  // deep links do not tell the page
 }
 
 TEST_F(Links, LinksOfASecondLaunchReachTheRunningInstanceInOrder) {
@@ -63,7 +63,7 @@ TEST_F(Links, LinksOfASecondLaunchReachTheRunningInstanceInOrder) {
   ASSERT_EQ(run({"--au-demarrage"}), Sim::kScriptEnded);
   EXPECT_EQ(loads(), (std::vector<std::string>{"https://app.uxa.fr/connexion-bureau?code=first-code",
                                                "https://app.uxa.fr/connexion-bureau?code=second-code"}));
-  EXPECT_TRUE(desk.window("main")->visible);
+  EXPECT_TRUE(main_window()->visible);
 }
 
 TEST_F(Links, ASecondLaunchWithoutLinksOnlyBringsTheWindowBack) {
@@ -74,7 +74,7 @@ TEST_F(Links, ASecondLaunchWithoutLinksOnlyBringsTheWindowBack) {
     EXPECT_TRUE(d.wait_for_post(std::chrono::seconds(10), 4));
   });
   ASSERT_EQ(run(), Sim::kScriptEnded);
-  const auto* main = desk.window("main");
+  const auto* main = main_window();
   EXPECT_TRUE(main->visible && main->focused);
   EXPECT_TRUE(main->loads.empty());
   EXPECT_TRUE(main->evaluated_scripts.empty());
@@ -90,7 +90,7 @@ TEST_F(Links, ASignInLinkWithoutAUsableCodeDoesNothingAtAll) {
   ASSERT_EQ(run({"--au-demarrage", "uxa://auth?code=short", "uxa://auth", "uxa://auth?code=abcd+efgh"}),
             Sim::kScriptEnded);
   EXPECT_TRUE(loads().empty());
-  EXPECT_FALSE(desk.window("main")->visible);
+  EXPECT_FALSE(main_window()->visible);
   EXPECT_EQ(count_of({"main show"}), 0);
 }
 
@@ -109,7 +109,7 @@ TEST_F(Links, ForeignAddressesGoToTheDefaultApplications) {
   ASSERT_EQ(run(), Sim::kScriptEnded);
   EXPECT_EQ(desk.opened_uris(), (std::vector<std::string>{"https://example.org/page?x=1#y",
                                                           "mailto:contact@uxa.fr", "tel:+33123456789"}));
-  EXPECT_EQ(desk.window("main")->current_url, "https://app.uxa.fr/espace");
+  EXPECT_EQ(main_window()->current_url, "https://app.uxa.fr/espace");
   // A uxa link followed inside the page never reaches the link handling.
   EXPECT_TRUE(loads().empty());
 }
@@ -135,7 +135,7 @@ TEST_P(PageCommands, OnlyTheLinkInterceptionMayOpenAnAddress) {
   });
   ASSERT_EQ(run(), Sim::kScriptEnded);
   EXPECT_EQ(desk.opened_uris().size(), c.allowed ? 1U : 0U);
-  EXPECT_TRUE(desk.window("main")->visible);
+  EXPECT_TRUE(main_window()->visible);
 }
 
 constexpr auto kShell = Sender::shell_world_top_frame;

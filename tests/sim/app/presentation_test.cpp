@@ -37,7 +37,7 @@ TEST_F(Presentation, OpenFromTheMenuRestoresShowsFocusesAndTellsThePage) {
   ASSERT_EQ(run(), Sim::kScriptEnded);
   EXPECT_EQ(window_requests_after(mark_),
             (std::vector<std::string>{kShowSequence[0], kShowSequence[1], kShowSequence[2], kFocusEvent}));
-  const auto* main = desk.window("main");
+  const auto* main = main_window();
   EXPECT_TRUE(main->visible && main->focused && !main->minimized);
   EXPECT_EQ(main->evaluated_scripts, std::vector<std::string>{std::string(kWindowFocusScript)});
 }
@@ -46,7 +46,7 @@ TEST_F(Presentation, OpenOnAWindowAlreadyInFrontStillTellsThePage) {
   desk.then([](Sim& d) { d.choose_menu_item("uxa", "ouvrir"); });
   desk.then([](Sim& d) { d.choose_menu_item("uxa", "ouvrir"); });
   ASSERT_EQ(run(), Sim::kScriptEnded);
-  EXPECT_EQ(desk.window("main")->evaluated_scripts.size(), 2U);
+  EXPECT_EQ(main_window()->evaluated_scripts.size(), 2U);
 }
 
 TEST_F(Presentation, AFailingRequestDoesNotStopTheNextOnes) {
@@ -74,7 +74,7 @@ TEST_F(Presentation, TheCloseButtonHidesWithoutDestroyingOrReloading) {
     d.request_reopen();
   });
   ASSERT_EQ(run(), Sim::kScriptEnded);
-  const auto* main = desk.window("main");
+  const auto* main = main_window();
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(main->visible && main->focused);
   EXPECT_TRUE(main->loads.empty());              // the page was never reloaded
@@ -156,8 +156,8 @@ TEST_F(Presentation, PressAndReleaseActOnce) {
   desk.then([](Sim& d) { d.press_shortcut(kAltSpace); });
   ASSERT_EQ(run(), Sim::kScriptEnded);
   // Shown by the first press, hidden by the second.
-  EXPECT_FALSE(desk.window("main")->visible);
-  EXPECT_EQ(desk.window("main")->evaluated_scripts.size(), 1U);
+  EXPECT_FALSE(main_window()->visible);
+  EXPECT_EQ(main_window()->evaluated_scripts.size(), 1U);
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ TEST_F(Startup, TheLoginMarkerOnlyHidesTheWindow) {
   Sim at_login;
   ASSERT_EQ(run_on_desktop(at_login, {"--au-demarrage"}), Sim::kScriptEnded);
 
-  const auto* shown = desk.window("main");
-  const auto* hidden = at_login.window("main");
+  const auto* shown = main_window();
+  const auto* hidden = main_window(at_login);
   ASSERT_TRUE(shown && hidden);
   EXPECT_TRUE(shown->visible && shown->focused);
   EXPECT_FALSE(hidden->visible || hidden->focused);
@@ -54,7 +54,7 @@ TEST_F(Startup, TheLoginMarkerOnlyHidesTheWindow) {
 
 TEST_F(Startup, TheWindowGetsExactlyItsSettings) {
   ASSERT_EQ(run(), Sim::kScriptEnded);
-  const auto* main = desk.window("main");
+  const auto* main = main_window();
   ASSERT_NE(main, nullptr);
   const auto& spec = main->spec;
   EXPECT_EQ(spec.title, "Uxa");
@@ -92,7 +92,7 @@ TEST_F(Startup, AShortcutHeldElsewhereIsReportedAndTheRestStillWorks) {
   EXPECT_TRUE(err.ends_with("\n"));
   // The link given at start was still handled, and the menu still works.
   EXPECT_GE(index_of({"main show"}), 0);
-  EXPECT_EQ(desk.window("main")->evaluated_scripts.size(), 1U);
+  EXPECT_EQ(main_window()->evaluated_scripts.size(), 1U);
 }
 
 TEST_F(Startup, ThePackagedPageIsServedUnderTheLocalOrigin) {

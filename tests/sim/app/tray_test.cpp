@@ -17,8 +17,9 @@ class Tray : public AppOnSim {
     std::filesystem::create_directories(autostart_entry().parent_path());
     std::ofstream(autostart_entry()) << "[Desktop Entry]\n";
   }
-  std::optional<bool> check_mark() const {
-    const auto* tray = desk.tray("uxa");
+  // The mark on the live menu, from a step, or as the script left it.
+  std::optional<bool> check_mark(const Sim* live = nullptr) const {
+    const auto* tray = live != nullptr ? live->tray("uxa") : this->tray();
     if (tray == nullptr) return std::nullopt;
     for (const auto& item : tray->items) {
       if (item.id == "demarrage") return item.checked;
@@ -29,16 +30,16 @@ class Tray : public AppOnSim {
 
 TEST_F(Tray, TheMenuHasItsFiveEntriesInOrder) {
   ASSERT_EQ(run(), Sim::kScriptEnded);
-  const auto* tray = desk.tray("uxa");
-  ASSERT_NE(tray, nullptr);
-  EXPECT_EQ(tray->spec.tooltip, "Uxa");
-  EXPECT_TRUE(tray->spec.menu_on_left_click);
-  ASSERT_TRUE(tray->spec.icon.has_value());
-  EXPECT_EQ(tray->spec.icon->width, 32U);
-  EXPECT_EQ(tray->spec.icon->rgba.size(), 4096U);
+  const auto* icon = tray();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->spec.tooltip, "Uxa");
+  EXPECT_TRUE(icon->spec.menu_on_left_click);
+  ASSERT_TRUE(icon->spec.icon.has_value());
+  EXPECT_EQ(icon->spec.icon->width, 32U);
+  EXPECT_EQ(icon->spec.icon->rgba.size(), 4096U);
 
-  ASSERT_EQ(tray->items.size(), 5U);
-  const auto& items = tray->items;
+  ASSERT_EQ(icon->items.size(), 5U);
+  const auto& items = icon->items;
   EXPECT_EQ(items[0].kind, Kind::normal);
   EXPECT_EQ(items[0].id, "ouvrir");
   EXPECT_EQ(items[0].label, "Ouvrir Uxa");
@@ -66,9 +67,9 @@ TEST_F(Tray, TheCheckMarkStartsFromTheLoginItemOnDisk) {
 
 TEST_F(Tray, TogglingWritesThenRemovesTheLoginItem) {
   desk.then([](Sim& d) { d.choose_menu_item("uxa", "demarrage"); });
-  desk.then([this](Sim&) {
+  desk.then([this](Sim& d) {
     EXPECT_TRUE(std::filesystem::exists(autostart_entry()));
-    EXPECT_EQ(check_mark(), true);
+    EXPECT_EQ(check_mark(&d), true);
   });
   desk.then([](Sim& d) { d.choose_menu_item("uxa", "demarrage"); });
   ASSERT_EQ(run(), Sim::kScriptEnded);
