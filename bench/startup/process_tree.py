@@ -28,20 +28,23 @@ def _stat_fields(pid):
     return text[text.rindex(")") + 2:].split()
 
 
-def _parents():
-    parents = {}
+def _processes():
+    """{pid: (state, parent pid)} of every process on the machine."""
+    processes = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             with contextlib.suppress(OSError, ValueError, IndexError):
-                parents[int(entry)] = int(_stat_fields(entry)[1])
-    return parents
+                fields = _stat_fields(entry)
+                processes[int(entry)] = (fields[0], int(fields[1]))
+    return processes
 
 
 def subject_processes(excluded_roots):
-    """Pids below this process, leaving out the trees rooted at excluded_roots."""
+    """Running pids below this process, leaving out the trees rooted at excluded_roots."""
     children = {}
-    for pid, parent in _parents().items():
-        children.setdefault(parent, []).append(pid)
+    for pid, (state, parent) in _processes().items():
+        if state != "Z":
+            children.setdefault(parent, []).append(pid)
     found = []
     pending = [pid for pid in children.get(os.getpid(), []) if pid not in excluded_roots]
     while pending:
@@ -92,28 +95,28 @@ def cpu_used(before, after):
     return used
 
 
-def _alive(pid):
-    """True while pid exists and is not a zombie."""
-    try:
-        return _stat_fields(pid)[0] != "Z"
-    except (OSError, IndexError):
-        return False
+def _reap_own_zombies():
+    """Reaps the dead children of this process: as a subreaper it inherits those of the subjects."""
+    for pid, (state, parent) in _processes().items():
+        if state == "Z" and parent == os.getpid():
+            with contextlib.suppress(ChildProcessError):
+                os.waitpid(pid, os.WNOHANG)
 
 
 def end_all(pids, reap, timeout=10.0):
-    """Kills every pid, reaps those that are this process's children, and waits until all are gone."""
+    """Kills every pid, reaps what comes back to this process, and waits until none is left,
+    not even as a zombie that would come back here once its parent is gone."""
     for pid in pids:
         with contextlib.suppress(ProcessLookupError):
             os.kill(pid, signal.SIGKILL)
     deadline = time.monotonic() + timeout
     while True:
         reap()
-        for pid in pids:
-            with contextlib.suppress(ChildProcessError):
-                os.waitpid(pid, os.WNOHANG)
-        left = [pid for pid in pids if _alive(pid)]
+        _reap_own_zombies()
+        processes = _processes()
+        left = [pid for pid in pids if pid in processes]
         if not left:
             return
         if time.monotonic() > deadline:
-            raise RuntimeError(f"processes still running after SIGKILL: {left}")
+            raise RuntimeError(f"processes still present after SIGKILL: {left}")
         time.sleep(0.05)
