@@ -411,7 +411,7 @@ class GeometryTest(AppCase):
         before = self.session.window_geometry(window)
         self.quit(app)
         with open(self.state_file(), encoding="utf-8") as state:
-            self.assertIn('"main"', json.load(state))
+            self.assertIn("main", json.load(state))
         self.start_app()
         harness.wait_until(lambda: self.session.window_geometry(self.window()) == before,
                            what=f"the window back at {before}")

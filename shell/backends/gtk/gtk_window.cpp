@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "active_window.hpp"
 #include "guarded.hpp"
 
 namespace shell::gtk {
@@ -150,8 +151,10 @@ Result<bool> GtkNativeWindow::is_visible() {
 }
 
 Result<bool> GtkNativeWindow::is_focused() {
-  return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE && gtk_window_is_active(window_) != FALSE &&
-         (state_ & GDK_WINDOW_STATE_ICONIFIED) == 0;
+  if (gtk_widget_get_visible(GTK_WIDGET(window_)) == FALSE || (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+    return false;
+  }
+  return is_active_for_window_manager(window_).value_or(gtk_window_is_active(window_) != FALSE);
 }
 
 Result<bool> GtkNativeWindow::is_minimized() {
