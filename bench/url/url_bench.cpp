@@ -66,7 +66,7 @@ std::vector<std::string> ascii_only(const std::vector<std::string>& texts) {
 
 void parse_all(benchmark::State& state, const std::vector<Input>& inputs) {
   std::size_t allocations = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop idiom
     const std::size_t before = url_bench::allocations_so_far();
     for (const Input& input : inputs) {
       url::ParseResult result = url::parse(input.text, input.base ? &*input.base : nullptr);
@@ -82,27 +82,32 @@ void parse_all(benchmark::State& state, const std::vector<Input>& inputs) {
   state.counters["urls"] = static_cast<double>(inputs.size());
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming): the benchmark library's naming
 void BM_UrlTestData(benchmark::State& state) {
   static const std::vector<Input> inputs = conformance_inputs();
   parse_all(state, inputs);
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming): the benchmark library's naming
 void BM_WebCorpusMixed(benchmark::State& state) {
   static const std::vector<Input> inputs = as_inputs(web_corpus());
   parse_all(state, inputs);
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming): the benchmark library's naming
 void BM_WebCorpusAscii(benchmark::State& state) {
   static const std::vector<Input> inputs = as_inputs(ascii_only(web_corpus()));
   parse_all(state, inputs);
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming): the benchmark library's naming
 void BM_TypicalAddress(benchmark::State& state) {
   static const std::vector<Input> inputs =
       as_inputs({"https://app.example.fr/connexion-bureau?code=AbC123xYz"});
   parse_all(state, inputs);
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming): the benchmark library's naming
 void BM_MegabytePath(benchmark::State& state) {
   std::string text = "https://h/";
   while (text.size() < (1U << 20U))

@@ -125,14 +125,23 @@ class Session:
             self._start_bus()
             if window_manager:
                 self._configure_window_manager()
-                self.window_manager = self.spawn(["openbox", "--sm-disable"])
-                try:
-                    wait_until(self._has_window_manager, timeout=30, what="the window manager")
-                except HarnessError as error:
-                    raise HarnessError(f"{error}: {self.window_manager.errors[-10:]}") from None
+                self._start_window_manager()
         except BaseException:
             self.close()
             raise
+
+    def _start_window_manager(self):
+        # On a loaded machine the window manager has been seen not to take over the display
+        # within the wait; it gets one more start before the session gives up.
+        for attempt in (1, 2):
+            self.window_manager = self.spawn(["openbox", "--sm-disable"])
+            try:
+                wait_until(self._has_window_manager, timeout=30, what="the window manager")
+                return
+            except HarnessError as error:
+                if attempt == 2:
+                    raise HarnessError(f"{error}: {self.window_manager.errors[-10:]}") from None
+                self.window_manager.stop()
 
     def _private_environment(self):
         env = {key: value for key, value in os.environ.items()

@@ -104,7 +104,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.window.visible = false;
     } else if (flag == "--tray") {
       options.tray = true;
-    } else if (!has_value) {
+    } else if (!has_value) {  // NOLINT(bugprone-branch-clone): every flag below takes a value
       return std::nullopt;
     } else if (flag == "--module") {
       options.module = args[++i];
@@ -372,6 +372,7 @@ int main(int argc, char** argv) {
   }
   void* module = dlopen(options->module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the probe has one thread
     std::cerr << "cannot load the backend: " << dlerror() << '\n';
     return 3;
   }

@@ -33,7 +33,7 @@ Result<std::shared_ptr<platform::NativeMenuItem>> DbusMenuItem::create(const Men
   return std::shared_ptr<platform::NativeMenuItem>(std::make_shared<DbusMenuItem>(spec));
 }
 
-DbusMenuItem::DbusMenuItem(const MenuItemSpec& spec) : spec_(spec), item_(dbusmenu_menuitem_new()) {
+DbusMenuItem::DbusMenuItem(MenuItemSpec spec) : spec_(std::move(spec)), item_(dbusmenu_menuitem_new()) {
   if (spec_.kind == MenuItemSpec::Kind::separator) {
     dbusmenu_menuitem_property_set(item_, DBUSMENU_MENUITEM_PROP_TYPE, "separator");
     return;

@@ -15,7 +15,7 @@ class DbusMenuItem final : public platform::NativeMenuItem {
  public:
   static Result<std::shared_ptr<platform::NativeMenuItem>> create(const platform::MenuItemSpec& spec);
 
-  explicit DbusMenuItem(const platform::MenuItemSpec& spec);
+  explicit DbusMenuItem(platform::MenuItemSpec spec);
   ~DbusMenuItem() override;
   DbusMenuItem(const DbusMenuItem&) = delete;
   DbusMenuItem& operator=(const DbusMenuItem&) = delete;

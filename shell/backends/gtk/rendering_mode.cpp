@@ -1,5 +1,6 @@
 #include "rendering_mode.hpp"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -18,17 +19,14 @@ bool has_usable_render_node() {
   if (error) {
     return false;
   }
-  for (const auto& entry : entries) {
-    if (entry.path().filename().string().starts_with("renderD")) {
-      const int descriptor =
-          open(entry.path().c_str(), O_RDWR | O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
-      if (descriptor >= 0) {
-        close(descriptor);
-        return true;
-      }
-    }
-  }
-  return false;
+  return std::ranges::any_of(entries, [](const std::filesystem::directory_entry& entry) {
+    if (!entry.path().filename().string().starts_with("renderD")) return false;
+    const int descriptor =
+        open(entry.path().c_str(), O_RDWR | O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+    if (descriptor < 0) return false;
+    close(descriptor);
+    return true;
+  });
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ int Core::run(RunEventHandler handler) {
 void Core::let_go_of_handles() {
   {
     const std::lock_guard lock(windows_mutex_);
-    for (auto& [label, entry] : windows_) entry->navigation_hook = nullptr;
+    for (auto& [label, entry] : windows_)
+      entry->navigation_hook = nullptr;
   }
   facility_pointers_.clear();
   facilities_.clear();

@@ -19,7 +19,9 @@ std::string unique_suffix() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string name = std::string(test->test_suite_name()) + "." + test->name();
   // Hashed, since a socket path has little room.
-  return std::string(std::getenv("UXA_SIM_TEST_TOKEN")) + "-" +
+  const char* token =
+      std::getenv("UXA_SIM_TEST_TOKEN");  // NOLINT(concurrency-mt-unsafe): set before any test
+  return std::string(token != nullptr ? token : "0") + "-" +
          std::to_string(std::hash<std::string>{}(name) % 1000000007U);
 }
 
@@ -60,7 +62,9 @@ const shell::sim::Desktop::WindowState* AppOnSim::main_window(const shell::sim::
   return found == windows_at_end_.end() ? nullptr : &found->second;
 }
 
-const shell::sim::Desktop::TrayState* AppOnSim::tray() const { return tray_at_end_ ? &*tray_at_end_ : nullptr; }
+const shell::sim::Desktop::TrayState* AppOnSim::tray() const {
+  return tray_at_end_ ? &*tray_at_end_ : nullptr;
+}
 
 std::string AppOnSim::socket_path() const {
   return shell::SingleInstance::socket_path(identifier);

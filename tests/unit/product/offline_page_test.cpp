@@ -58,15 +58,17 @@ TEST_F(OfflinePage, LoadsNothingAndRunsNothing) {
 
 TEST_F(OfflinePage, CarriesTheDeclaredStructureAndText) {
   EXPECT_EQ(served.rfind("<!DOCTYPE html>", 0), 0U);
-  for (const char* part : {
-           "<html lang=\"fr\">",
-           "<meta charset=\"utf-8\"",
-           "<title>Uxa</title>",
-           "<body style=\"font-family: system-ui, sans-serif; display: flex; align-items: center; "
-           "justify-content: center; height: 100vh; margin: 0; color: #666\">",
-           // The host name is written into the page, followed directly by U+2026.
-           "Uxa s'ouvre sur app.uxa.fr\xE2\x80\xA6",
-       }) {
+  for (
+      const char* part : {
+          "<html lang=\"fr\">",
+          "<meta charset=\"utf-8\"",
+          "<title>Uxa</title>",
+          // One attribute, split over two lines.
+          "<body style=\"font-family: system-ui, sans-serif; display: flex; align-items: center; "  // NOLINT(bugprone-suspicious-missing-comma)
+          "justify-content: center; height: 100vh; margin: 0; color: #666\">",
+          // The host name is written into the page, followed directly by U+2026.
+          "Uxa s'ouvre sur app.uxa.fr\xE2\x80\xA6",
+      }) {
     EXPECT_NE(served.find(part), std::string::npos) << part;
   }
 }

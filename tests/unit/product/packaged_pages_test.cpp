@@ -37,7 +37,7 @@ TEST_F(PackagedPages, TableHoldsExactlyTheIndexPageAsHtml) {
 TEST_F(PackagedPages, FindPageMatchesWholeKeysOnly) {
   const shell::PackagedPage* found = shell::find_page(config.packaged_pages, "/index.html");
   ASSERT_NE(found, nullptr);
-  EXPECT_EQ(found, &config.packaged_pages[0]);
+  EXPECT_EQ(found, config.packaged_pages.data());
   for (const char* other : {"/other", "index.html", "/index.htm", "/index.html/", "/INDEX.HTML", "", "/"}) {
     EXPECT_EQ(shell::find_page(config.packaged_pages, other), nullptr) << other;
   }

@@ -38,7 +38,7 @@ struct Fixture {
     return builder;
   }
 
-  RunEventHandler recording_run_handler() {
+  RunEventHandler recording_run_handler() const {
     return [journal = journal](const AppHandle& /*app*/, const RunEvent& event) {
       switch (event.kind) {
         case RunEvent::Kind::ready:

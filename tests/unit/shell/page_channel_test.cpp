@@ -37,7 +37,7 @@ struct ChannelCase {
   std::string expected_opened;  // when run
 };
 
-ChannelCase allowed(const char* name, std::string url) {
+ChannelCase allowed(const char* name, const std::string& url) {
   return {name, "main", Sender::shell_world_top_frame, kAppOrigin, open_body(url), true, "", url};
 }
 ChannelCase refused(const char* name, std::string window, Sender sender, std::string origin, std::string body,

@@ -101,7 +101,9 @@ TEST(PercentEncoding, QueryAndFragmentEncodeAsUtf8) {
     const std::string input = expected.at("input").get<std::string>();
     SCOPED_TRACE("input " + describe(expected.at("input")));
     const std::string output = expected.at("output").at("utf-8").get<std::string>();
-    const url::ParseResult parsed = url::parse("https://doesnotmatter.invalid/?" + input + "#" + input);
+    std::string address = "https://doesnotmatter.invalid/?";
+    address.append(input).append("#").append(input);
+    const url::ParseResult parsed = url::parse(address);
     EXPECT_TRUE(parsed.has_value()) << parsed.error().description;
     if (!parsed) continue;
     EXPECT_EQ(parsed->search(), "?" + output);
