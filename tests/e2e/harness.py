@@ -261,7 +261,8 @@ class Session:
 
     def bus_names(self):
         listed = self.gdbus_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames")
-        return [name.strip(" '") for name in listed.strip("([])").split(",") if name.strip()]
+        # gdbus prints a tuple holding one array of quoted names: (['a', ':1.2'],)
+        return re.findall(r"'([^']*)'", listed)
 
     def start_watcher(self):
         """A stand-in status notifier watcher, for tests of the tray."""

@@ -170,8 +170,12 @@ class AppCase(unittest.TestCase):
 
     def item_name(self, app):
         expected = f"org.kde.StatusNotifierItem-{app.popen.pid}-1"
-        return harness.wait_until(lambda: expected in self.session.bus_names() and expected,
-                                  timeout=20, what="the tray item on the bus")
+        try:
+            return harness.wait_until(lambda: expected in self.session.bus_names() and expected,
+                                      timeout=20, what="the tray item on the bus")
+        except harness.HarnessError as error:
+            raise harness.HarnessError(f"{error}; the app's exit status: {app.popen.poll()}, its standard error: "
+                                       f"{app.errors[-10:]}, the bus: {self.session.bus_names()}") from None
 
     def menu_layout(self, name):
         return self.session.gdbus_call(name, "/MenuBar", "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]")
