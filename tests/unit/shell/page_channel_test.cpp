@@ -48,16 +48,21 @@ ChannelCase refused_body(const char* name, std::string body) {
   return refused(name, "main", Sender::shell_world_top_frame, kAppOrigin, std::move(body));
 }
 
+// An application with the URL launcher and the one grant under test.
+Result<App> build_with_launcher(sim::Desktop& desktop, Grant grant) {
+  AppBuilder builder(desktop.loader(), testing::test_launch());
+  builder.plugin(UrlLauncher());
+  Config config;
+  config.grants = {std::move(grant)};
+  return std::move(builder).build(config);
+}
+
 class PageChannel : public ::testing::TestWithParam<ChannelCase> {};
 
 TEST_P(PageChannel, RunsOnlyTheGrantedCombination) {
   const ChannelCase& c = GetParam();
   sim::Desktop desktop;
-  AppBuilder builder(desktop.loader(), testing::test_launch());
-  builder.plugin(UrlLauncher());
-  Config config;
-  config.grants = {product_grant()};
-  auto app = std::move(builder).build(config);
+  auto app = build_with_launcher(desktop, product_grant());
   ASSERT_TRUE(app.has_value()) << app.error().description;
   const AppHandle handle = app->handle();
 
@@ -137,11 +142,7 @@ class GrantEdges : public ::testing::TestWithParam<GrantCase> {};
 TEST_P(GrantEdges, RefuseWithTheirOwnReason) {
   const GrantCase& c = GetParam();
   sim::Desktop desktop;
-  AppBuilder builder(desktop.loader(), testing::test_launch());
-  builder.plugin(UrlLauncher());
-  Config config;
-  config.grants = {c.grant};
-  auto app = std::move(builder).build(config);
+  auto app = build_with_launcher(desktop, c.grant);
   ASSERT_TRUE(app.has_value()) << app.error().description;
   const AppHandle handle = app->handle();
   desktop.then([&](sim::Desktop& d) {
@@ -168,11 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PageChannelLauncher, FailedOpenIsReportedToTheScript) {
   sim::Desktop desktop;
-  AppBuilder builder(desktop.loader(), testing::test_launch());
-  builder.plugin(UrlLauncher());
-  Config config;
-  config.grants = {product_grant()};
-  auto app = std::move(builder).build(config);
+  auto app = build_with_launcher(desktop, product_grant());
   ASSERT_TRUE(app.has_value()) << app.error().description;
   const AppHandle handle = app->handle();
   desktop.fail("open_uri");
