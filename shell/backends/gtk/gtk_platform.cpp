@@ -118,7 +118,7 @@ Result<std::unique_ptr<platform::NativeWindow>> GtkPlatform::create_window(const
 Result<std::vector<Monitor>> GtkPlatform::monitors() {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) {
-    return make_error("no display is open");
+    return make_error(ErrorKind::unavailable, "no display is open");
   }
   std::vector<Monitor> result;
   const int count = gdk_display_get_n_monitors(display);

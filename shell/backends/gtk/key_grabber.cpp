@@ -58,7 +58,8 @@ unsigned find_num_lock_mask(Display* display) {
 Result<std::unique_ptr<KeyGrabber>> KeyGrabber::create(Fired fired) {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) {
-    return make_error("global shortcuts need an X11 session; this desktop session does not offer them");
+    return make_error(ErrorKind::unavailable,
+                      "global shortcuts need an X11 session; this desktop session does not offer them");
   }
   return std::make_unique<KeyGrabber>(display, std::move(fired));
 }

@@ -43,7 +43,7 @@ Status Core::assemble_facilities() {
   for (Facility* facility : facility_pointers_) {
     Status status = guarded_or("assembling a facility", Status(make_error("the facility threw")),
                                [&] { return facility->assemble(context); });
-    if (!status) return make_error(std::string(facility->name()) + ": " + status.error().description);
+    if (!status) return std::move(status).error().with_context(facility->name());
   }
   return {};
 }

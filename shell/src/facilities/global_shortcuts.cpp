@@ -8,7 +8,8 @@ namespace shell {
 Status GlobalShortcuts::register_shortcut(  // NOLINT(readability-convert-member-functions-to-static)
     const AppHandle& app, const Shortcut& shortcut) {
   platform::Platform& desktop = app.platform();
-  if (!desktop.is_main_thread()) return make_error("global shortcuts are registered on the main thread");
+  if (!desktop.is_main_thread())
+    return make_error(ErrorKind::wrong_thread, "global shortcuts are registered on the main thread");
   return desktop.register_shortcut(shortcut);
 }
 

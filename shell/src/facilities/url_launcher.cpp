@@ -22,7 +22,8 @@ std::optional<Status> UrlLauncher::page_command(const AppHandle& app, std::strin
 Status UrlLauncher::open_url(  // NOLINT(readability-convert-member-functions-to-static)
     const AppHandle& app, std::string_view url) const {
   platform::Platform& desktop = app.platform();
-  if (!desktop.is_main_thread()) return make_error("addresses are opened on the main thread");
+  if (!desktop.is_main_thread())
+    return make_error(ErrorKind::wrong_thread, "addresses are opened on the main thread");
   // Only a complete URL goes out, in its serialised form, so the handler receives exactly
   // one address and never a fragment of text it might read as something else.
   const auto parsed = url::parse(url);

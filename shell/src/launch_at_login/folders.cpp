@@ -3,15 +3,13 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "system_error.hpp"
-
 namespace shell::login_item {
 namespace {
 
 // An existing entry that is not a folder is left for the file's creation to report.
 Status make_one(const std::string& folder) {
   if (mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST) return {};
-  return system_error("cannot create the folder " + folder);
+  return system_error("cannot create the folder " + folder, errno);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "plain_text.hpp"
 #include "replace_file.hpp"
 #include "shell/app.hpp"
-#include "system_error.hpp"
 #include "xdg_autostart.hpp"
 
 namespace shell {
@@ -42,7 +41,7 @@ Status check_executable(const std::string& path) {
   if (path.empty()) return make_error("the executable's path is unknown");
   if (path.front() != '/') return make_error("the executable's path is not absolute: " + path);
   struct stat found {};
-  if (stat(path.c_str(), &found) != 0) return login_item::system_error("no executable at " + path);
+  if (stat(path.c_str(), &found) != 0) return system_error("no executable at " + path, errno);
   return {};
 }
 
@@ -83,7 +82,7 @@ Result<bool> LaunchAtLogin::is_enabled() const {
   struct stat found {};
   if (lstat(file->path().c_str(), &found) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
-  return login_item::system_error("cannot look for " + file->path());
+  return system_error("cannot look for " + file->path(), errno);
 }
 
 Status LaunchAtLogin::enable() const {
@@ -107,7 +106,7 @@ Status LaunchAtLogin::disable() const {
   Result<LoginItemFile> file = state_->file();
   if (!file) return file.error();
   if (unlink(file->path().c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return {};
-  return login_item::system_error("cannot remove " + file->path());
+  return system_error("cannot remove " + file->path(), errno);
 }
 
 }  // namespace shell

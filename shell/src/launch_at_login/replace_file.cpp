@@ -10,8 +10,6 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "system_error.hpp"
-
 namespace shell::login_item {
 namespace {
 
@@ -58,7 +56,7 @@ Status write_all(int descriptor, std::string_view text) {
     const ssize_t written = write(descriptor, text.data(), text.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return system_error("cannot write the file");
+      return system_error("cannot write the file", errno);
     }
     text.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -67,8 +65,8 @@ Status write_all(int descriptor, std::string_view text) {
 
 Status fill_and_close(int descriptor, std::string_view text) {
   Status filled = write_all(descriptor, text);
-  if (filled && fsync(descriptor) != 0) filled = system_error("cannot flush the file to disk");
-  if (close(descriptor) != 0 && filled) filled = system_error("cannot close the file");
+  if (filled && fsync(descriptor) != 0) filled = system_error("cannot flush the file to disk", errno);
+  if (close(descriptor) != 0 && filled) filled = system_error("cannot close the file", errno);
   return filled;
 }
 
@@ -90,12 +88,12 @@ Status replace_file(const std::string& folder, const std::string& file_name, std
   while (descriptor < 0) {
     temporary = folder + "/" + temporary_name(file_name);
     descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0 && errno != EEXIST) return system_error("cannot create a file in " + folder);
+    if (descriptor < 0 && errno != EEXIST) return system_error("cannot create a file in " + folder, errno);
   }
   Status written = fill_and_close(descriptor, text);
   const std::string target = folder + "/" + file_name;
   if (written && rename(temporary.c_str(), target.c_str()) != 0) {
-    written = system_error("cannot put the file in place at " + target);
+    written = system_error("cannot put the file in place at " + target, errno);
   }
   if (!written) {
     unlink(temporary.c_str());
