@@ -319,6 +319,23 @@ class InstanceTest(AppCase):
             lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=abcdefgh%7E")
         harness.wait_until(self.is_shown, what="the window on screen")
 
+    def test_a_second_launch_with_an_unusable_sign_in_link_leaves_the_hidden_window_alone(self):
+        self.start_app("--au-demarrage")
+        for link in ("uxa://auth?code=short", "uxa://auth?autre=abcdefgh"):
+            second = subprocess.run([APP, link], env=self.session.env, timeout=30)
+            self.assertEqual(second.returncode, 0)
+        time.sleep(1)
+        self.assertFalse(self.is_shown())
+        # Launches are handled in the order they arrive: once this one's page has loaded,
+        # the two before it have been handled.
+        second = subprocess.run([APP, "uxa://auth?code=abcdefgh~"], env=self.session.env, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        self.server.wait_for_report(
+            lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=abcdefgh%7E")
+        harness.wait_until(self.is_shown, what="the window on screen")
+        self.assertEqual([r["path"] for r in self.server.reports if r.get("event") == "loaded"],
+                         ["/", "/connexion-bureau?code=abcdefgh%7E"])
+
 
 class TrayTest(AppCase):
     def test_the_menu_is_on_the_bus_with_its_french_entries(self):

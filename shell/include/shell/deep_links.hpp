@@ -35,8 +35,8 @@ class DeepLinks final : public Facility {
 
   // Main thread: raises the link event for `urls` (each a complete URL text), then stores
   // them as the current links. Texts that do not parse or whose scheme is not claimed are
-  // dropped; nothing happens when none is left.
-  void deliver(const std::vector<std::string>& urls);
+  // dropped; nothing happens when none is left. Returns whether the event was raised.
+  bool deliver(const std::vector<std::string>& urls);
 
  private:
   std::vector<std::string> schemes_;

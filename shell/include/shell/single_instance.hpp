@@ -15,7 +15,8 @@
 
 namespace shell {
 
-// Called in the running instance, on the guard's listening thread, for each later launch.
+// Called in the running instance, on the main thread, for each later launch whose arguments
+// hold no link of the application's URL schemes; a launch that does is a link event instead.
 using SecondLaunchCallback = std::function<void(const AppHandle& app, std::vector<std::string> arguments,
                                                 std::string working_directory)>;
 
@@ -29,8 +30,8 @@ class SingleInstance final : public Facility {
   // Hands off and ends the process, or claims the socket; connections that arrive before
   // start() wait in the socket's queue.
   Status assemble(const AssemblyContext& context) override;
-  // Starts the listening thread. Each later launch reaches the callback there, then its
-  // arguments reach the deep-link facility on the main thread.
+  // Starts the listening thread, which hands each later launch to the main thread as one
+  // task: the deep-link facility's link event or the callback.
   void start(const AppHandle& app) override;
   // Stops listening and removes the socket file while it is still this process's.
   void exiting(const AppHandle& app) override;

@@ -64,9 +64,9 @@ Result<std::optional<std::vector<url::Url>>> DeepLinks::current() const {
   return current_;
 }
 
-void DeepLinks::deliver(const std::vector<std::string>& urls) {
+bool DeepLinks::deliver(const std::vector<std::string>& urls) {
   std::vector<url::Url> links = claimed_links(schemes_, urls);
-  if (links.empty()) return;
+  if (links.empty()) return false;
   nlohmann::json payload = nlohmann::json::array();
   for (const url::Url& link : links)
     payload.push_back(std::string(link.href()));
@@ -76,6 +76,7 @@ void DeepLinks::deliver(const std::vector<std::string>& urls) {
     listener(text);
   const std::scoped_lock lock(mutex_);
   current_ = std::move(links);
+  return true;
 }
 
 }  // namespace shell

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "guard.hpp"
 #include "listener.hpp"
@@ -50,12 +52,28 @@ Status SingleInstance::assemble(const AssemblyContext& context) {
   return {};
 }
 
+namespace {
+
+// On the main thread, once per later launch. Links of the application's schemes make the
+// launch a link event, and the link handling alone decides what comes forward; any other
+// launch reaches the application's callback.
+void hand_over(const AppHandle& app, const SecondLaunchCallback& callback,
+               single_instance::HandOff hand_off) {
+  if (auto* links = app.facility<DeepLinks>(); links != nullptr && hand_off.arguments.size() > 1) {
+    // The program path is never a link, as at the first launch.
+    const std::vector<std::string> urls(hand_off.arguments.begin() + 1, hand_off.arguments.end());
+    if (links->deliver(urls)) return;
+  }
+  if (callback) callback(app, std::move(hand_off.arguments), std::move(hand_off.working_directory));
+}
+
+}  // namespace
+
 void SingleInstance::start(const AppHandle& app) {
   if (!state_->socket) return;
   auto handler = [callback = state_->callback, app](single_instance::HandOff hand_off) {
-    if (callback) callback(app, hand_off.arguments, hand_off.working_directory);
-    app.post([app, arguments = std::move(hand_off.arguments)] {
-      if (auto* links = app.facility<DeepLinks>()) links->deliver(arguments);
+    app.post([app, callback, hand_off = std::move(hand_off)]() mutable {
+      hand_over(app, callback, std::move(hand_off));
     });
   };
   auto listener = single_instance::Listener::start(std::move(*state_->socket), std::move(handler));

@@ -36,6 +36,18 @@ bool hand_off(const std::string& socket_path, const std::vector<std::string>& ar
 }
 
 constexpr auto kSignInPage = "https://app.uxa.fr/connexion-bureau?code=abcdefgh%7E";
+// How long a step waits for what a second launch does in the running instance.
+constexpr std::chrono::seconds kPatience{10};
+
+std::vector<std::string> loads_of(const Sim& d) {
+  const auto* main = d.window("main");
+  return main != nullptr ? main->loads : std::vector<std::string>{};
+}
+
+bool is_in_front(const Sim& d) {
+  const auto* main = d.window("main");
+  return main != nullptr && main->visible && main->focused;
+}
 
 class Links : public AppOnSim {
  protected:
@@ -54,25 +66,54 @@ TEST_F(Links, ASignInLinkGivenAtStartIsHandledOnceAtSetUp) {
 }
 
 TEST_F(Links, LinksOfASecondLaunchReachTheRunningInstanceInOrder) {
-  desk.then([this](Sim& d) {
+  desk.then([this](Sim&) {
     ASSERT_TRUE(hand_off(socket_path(), {"/usr/bin/uxa-desktop", "uxa://auth?code=first-code", "--autre",
                                          "uxa://auth?code=second-code"}));
-    // The guard's thread queues the three window requests, then the link delivery.
-    EXPECT_TRUE(d.wait_for_post(std::chrono::seconds(10), 4));
   });
+  desk.until([](const Sim& d) { return loads_of(d).size() == 2; }, kPatience);
   ASSERT_EQ(run({"--au-demarrage"}), Sim::kScriptEnded);
   EXPECT_EQ(loads(), (std::vector<std::string>{"https://app.uxa.fr/connexion-bureau?code=first-code",
                                                "https://app.uxa.fr/connexion-bureau?code=second-code"}));
   EXPECT_TRUE(main_window()->visible);
 }
 
+TEST_F(Links, ASecondLaunchWithASignInLinkLoadsThePageThenPresentsTheWindowOnce) {
+  desk.then([this](Sim&) {
+    ASSERT_TRUE(hand_off(socket_path(), {"/usr/bin/uxa-desktop", "uxa://auth?code=abcdefgh~"}));
+  });
+  desk.until([](const Sim& d) { return is_in_front(d); }, kPatience);
+  ASSERT_EQ(run({"--au-demarrage"}), Sim::kScriptEnded);
+  EXPECT_EQ(loads(), std::vector<std::string>{kSignInPage});
+  EXPECT_EQ(count_of({"main show"}), 1);
+  EXPECT_LT(index_of({"main load_url", kSignInPage}), index_of({"main show"}));
+  EXPECT_TRUE(main_window()->evaluated_scripts.empty());
+}
+
+TEST_F(Links, ASecondLaunchWithAnUnusableSignInLinkLeavesAHiddenWindowAlone) {
+  desk.then([this](Sim&) {
+    ASSERT_TRUE(hand_off(socket_path(), {"/usr/bin/uxa-desktop", "uxa://auth?code=short"}));
+    ASSERT_TRUE(hand_off(socket_path(), {"/usr/bin/uxa-desktop", "uxa://auth?autre=abcdefgh"}));
+    // Launches are handled in the order they arrive: once this one's page has loaded, the
+    // two before it have been handled.
+    ASSERT_TRUE(hand_off(socket_path(), {"/usr/bin/uxa-desktop", "uxa://auth?code=abcdefgh~"}));
+  });
+  desk.until([](const Sim& d) { return is_in_front(d); }, kPatience);
+  ASSERT_EQ(run({"--au-demarrage"}), Sim::kScriptEnded);
+  EXPECT_EQ(loads(), std::vector<std::string>{kSignInPage});
+  // Nothing came forward before the good link's page was asked for, and only once after.
+  EXPECT_LT(index_of({"main load_url", kSignInPage}), index_of({"main unminimize"}));
+  EXPECT_EQ(count_of({"main unminimize"}), 1);
+  EXPECT_EQ(count_of({"main show"}), 1);
+  EXPECT_EQ(count_of({"main set_focus"}), 1);
+}
+
 TEST_F(Links, ASecondLaunchWithoutLinksOnlyBringsTheWindowBack) {
   desk.then([](Sim& d) { d.request_close("main"); });
-  desk.then([this](Sim& d) {
-    ASSERT_TRUE(hand_off(socket_path(), {"/usr/bin/uxa-desktop", "/tmp/some file.txt"}));
-    // The guard's thread queues the three window requests, then the link delivery.
-    EXPECT_TRUE(d.wait_for_post(std::chrono::seconds(10), 4));
+  desk.then([this](Sim&) {
+    ASSERT_TRUE(
+        hand_off(socket_path(), {"/usr/bin/uxa-desktop", "/tmp/some file.txt", "https://example.org/"}));
   });
+  desk.until([](const Sim& d) { return is_in_front(d); }, kPatience);
   ASSERT_EQ(run(), Sim::kScriptEnded);
   const auto* main = main_window();
   EXPECT_TRUE(main->visible && main->focused);

@@ -128,6 +128,55 @@ TEST_F(EventLoop, WaitCountsPostsThatArrivedBeforeIt) {
   EXPECT_EQ(platform->run(events), Desktop::kScriptEnded);
 }
 
+TEST_F(EventLoop, UntilRunsTheTasksOfOtherThreadsUntilTheirEffectIsSeen) {
+  std::thread poster;
+  desktop.then([&](Desktop&) {
+    // Posted one after the other with a pause, so the wait has to wake more than once.
+    poster = std::thread([&] {
+      for (const char* name : {"first", "second", "third"}) {
+        std::this_thread::sleep_for(5ms);
+        platform->post([&order = order, name] { order.emplace_back(name); });
+      }
+    });
+  });
+  desktop.until([&](const Desktop&) { return order.size() == 2; }, 10s);
+  desktop.then([&](Desktop&) { order.emplace_back("next step"); });
+  EXPECT_EQ(platform->run(events), Desktop::kScriptEnded);
+  poster.join();
+  ASSERT_GE(order.size(), 3U);
+  EXPECT_EQ(order[0], "first");
+  EXPECT_EQ(order[1], "second");
+  // The step after the wait ran as soon as the effect was seen, whether or not the last
+  // task had come by then.
+  EXPECT_TRUE(order[2] == "next step" || (order[2] == "third" && order.at(3) == "next step"));
+}
+
+TEST_F(EventLoop, UntilGivesUpAfterItsTimeoutAndTheScriptGoesOn) {
+  desktop.until([](const Desktop&) { return false; }, 20ms);
+  desktop.then([&](Desktop&) { order.emplace_back("next step"); });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(platform->run(events), Desktop::kScriptEnded);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 20ms);
+  EXPECT_EQ(order, std::vector<std::string>{"next step"});
+}
+
+TEST_F(EventLoop, UntilEndsWhenATaskQuits) {
+  std::thread poster;
+  desktop.then([&](Desktop&) {
+    poster = std::thread([&] {
+      std::this_thread::sleep_for(5ms);
+      platform->post([&] { platform->quit(4); });
+    });
+  });
+  desktop.until([](const Desktop&) { return false; }, 10s);
+  desktop.then([&](Desktop&) { order.emplace_back("never"); });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(platform->run(events), 4);
+  poster.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_TRUE(order.empty());
+}
+
 TEST_F(EventLoop, LoaderMakesPlatformsOfThisDesktop) {
   auto loaded = desktop.loader()();
   ASSERT_TRUE(loaded);

@@ -62,9 +62,9 @@ TEST_F(DeepLinksFixture, PayloadIsACompactJsonArrayInOrderAndStoredAfterListener
   });
   links.on_open_url([&](std::string_view payload) { payloads.push_back("second " + std::string(payload)); });
 
-  links.deliver(
-      {"uxa://auth?code=first", "mailto:a@b.example", "uxa://host/a\\b", "garbage", "uxa://x/\"q\""});
-  links.deliver({"uxa://again"});
+  EXPECT_TRUE(links.deliver(
+      {"uxa://auth?code=first", "mailto:a@b.example", "uxa://host/a\\b", "garbage", "uxa://x/\"q\""}));
+  EXPECT_TRUE(links.deliver({"uxa://again"}));
 
   const std::string first = R"(["uxa://auth?code=first","uxa://host/a\\b","uxa://x/%22q%22"])";
   EXPECT_THAT(payloads, ::testing::ElementsAre(first, "second " + first, R"(["uxa://again"])",
@@ -80,8 +80,8 @@ TEST_F(DeepLinksFixture, NothingHappensWhenEveryTextIsDropped) {
   assemble({"/opt/test/app", "uxa://launch"});
   int calls = 0;
   links.on_open_url([&](std::string_view) { ++calls; });
-  links.deliver({"https://app.example/", "not a url", ""});
-  links.deliver({});
+  EXPECT_FALSE(links.deliver({"https://app.example/", "not a url", ""}));
+  EXPECT_FALSE(links.deliver({}));
   EXPECT_EQ(calls, 0);
   EXPECT_THAT(hrefs(current()), ::testing::ElementsAre("uxa://launch"));
 }
@@ -91,7 +91,7 @@ TEST_F(DeepLinksFixture, MovedFacilityKeepsItsState) {
   int calls = 0;
   links.on_open_url([&](std::string_view) { ++calls; });
   DeepLinks moved(std::move(links));
-  moved.deliver({"uxa://after"});
+  EXPECT_TRUE(moved.deliver({"uxa://after"}));
   EXPECT_EQ(calls, 1);
   auto now = moved.current();
   ASSERT_TRUE(now.has_value());

@@ -65,6 +65,11 @@ bool Desktop::wait_for_post(std::chrono::milliseconds timeout, std::size_t count
   return state_->loop.wait_for_foreign_posts(timeout, count);
 }
 
+Desktop& Desktop::until(std::function<bool(const Desktop&)> effect, std::chrono::milliseconds timeout) {
+  state_->loop.add_wait([this, effect = std::move(effect)] { return effect(*this); }, timeout);
+  return *this;
+}
+
 void Desktop::choose_menu_item(std::string tray_id, std::string item_id) {
   state_->loop.post([state = state_.get(), tray_id = std::move(tray_id), item_id = std::move(item_id)] {
     if (detail::TrayRecord* tray = state->live_tray(tray_id)) {

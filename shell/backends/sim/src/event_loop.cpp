@@ -32,6 +32,25 @@ std::optional<std::function<void()>> EventLoop::next_task() {
   return task;
 }
 
+bool EventLoop::quitting() const {
+  const std::lock_guard lock(mutex_);
+  return quit_code_.has_value();
+}
+
+void EventLoop::add_wait(std::function<bool()> effect, std::chrono::milliseconds timeout) {
+  add_step([this, effect = std::move(effect), timeout] {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!quitting() && !effect()) {
+      if (auto task = next_task()) {
+        (*task)();
+        continue;
+      }
+      std::unique_lock lock(mutex_);
+      if (!foreign_posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return;
+    }
+  });
+}
+
 int EventLoop::run(const std::function<void()>& started, int script_ended) {
   loop_thread_.store(std::this_thread::get_id());
   {

@@ -31,9 +31,13 @@ class EventLoop {
   int run(const std::function<void()>& started, int script_ended);
   void quit(int code);
   bool wait_for_foreign_posts(std::chrono::milliseconds timeout, std::size_t count);
+  // A step that runs tasks, waiting for those of other threads, until `effect` holds, the
+  // loop quits or `timeout` passes.
+  void add_wait(std::function<bool()> effect, std::chrono::milliseconds timeout);
 
  private:
   std::optional<std::function<void()>> next_task();
+  [[nodiscard]] bool quitting() const;
 
   mutable std::mutex mutex_;
   std::condition_variable foreign_posted_;

@@ -65,6 +65,10 @@ class Desktop {
   // since the previous wait (a second launch handled on a listening thread, say), or
   // `timeout` passes. Returns whether they arrived. The posted tasks run after the step.
   bool wait_for_post(std::chrono::milliseconds timeout, std::size_t count = 1);
+  // A step that holds the script until `effect` holds: the loop goes on running tasks,
+  // those that other threads post included, and the next step runs once the effect is seen
+  // or `timeout` has passed. Returns this desktop, to chain steps.
+  Desktop& until(std::function<bool(const Desktop&)> effect, std::chrono::milliseconds timeout);
 
   // ---- Actions of the user and the system ----
   // Each is queued and delivered by the loop like a real event, after the current step.
