@@ -1,4 +1,4 @@
-#include "run.hpp"
+#include "lib/run.hpp"
 
 int main() {
   uxa::run();

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "deep_links.hpp"
+#include "policy/sign_in_link.hpp"
 
 namespace {
 
@@ -22,10 +22,11 @@ void check_link(const url::Url& app, const url::Url& link) {
   for (char c : *code) {
     if (!is_unreserved(c)) std::abort();
   }
-  const url::Url page = uxa::sign_in_page_address(app, *code);
-  if (!(page.origin() == app.origin()) || page.pathname() != "/connexion-bureau" || page.fragment())
+  const auto page = uxa::sign_in_page_address(app, *code);
+  if (!page || !(page->origin() == app.origin()) || page->pathname() != "/connexion-bureau" ||
+      page->fragment())
     std::abort();
-  const auto query = page.query();
+  const auto query = page->query();
   if (!query || !query->starts_with("code=") || query->find('&') != std::string_view::npos) std::abort();
 }
 

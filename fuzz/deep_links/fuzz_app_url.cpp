@@ -1,4 +1,4 @@
-#include "app_address.hpp"
+#include "lib/app_address.hpp"
 
 std::string_view uxa::app_url_text() {
   return "https://app.uxa.fr";

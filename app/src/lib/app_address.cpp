@@ -1,8 +1,8 @@
-#include "app_address.hpp"
+#include "lib/app_address.hpp"
 
 #include <algorithm>
 
-#include "fatal.hpp"
+#include "lib/fatal.hpp"
 
 namespace uxa {
 

@@ -1,4 +1,4 @@
-#include "bridge_script.hpp"
+#include "lib/bridge_script.hpp"
 
 #include <array>
 #include <cstdint>

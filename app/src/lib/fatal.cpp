@@ -1,4 +1,4 @@
-#include "fatal.hpp"
+#include "lib/fatal.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "login_item.hpp"
+#include "lib/login_item.hpp"
 
 #include "shell/launch_at_login.hpp"
 

@@ -1,7 +1,7 @@
-#include "main_window.hpp"
+#include "lib/main_window.hpp"
 
-#include "bridge_script.hpp"
-#include "navigation_policy.hpp"
+#include "lib/bridge_script.hpp"
+#include "policy/navigation_policy.hpp"
 
 namespace uxa {
 

@@ -1,6 +1,6 @@
-#include "presentation.hpp"
+#include "lib/presentation.hpp"
 
-#include "main_window.hpp"
+#include "lib/main_window.hpp"
 
 namespace uxa {
 

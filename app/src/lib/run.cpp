@@ -1,20 +1,20 @@
-#include "run.hpp"
+#include "lib/run.hpp"
 
 #include <cstdlib>
 
-#include "app_address.hpp"
-#include "fatal.hpp"
-#include "main_window.hpp"
-#include "presentation.hpp"
-#include "product_configuration.hpp"
-#include "setup.hpp"
+#include "lib/app_address.hpp"
+#include "lib/fatal.hpp"
+#include "lib/main_window.hpp"
+#include "lib/presentation.hpp"
+#include "lib/setup.hpp"
+#include "lib/shortcut.hpp"
+#include "product/product_configuration.hpp"
 #include "shell/deep_links.hpp"
 #include "shell/global_shortcuts.hpp"
 #include "shell/launch_at_login.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/url_launcher.hpp"
 #include "shell/window_state.hpp"
-#include "shortcut.hpp"
 
 namespace uxa {
 

@@ -1,10 +1,10 @@
-#include "setup.hpp"
+#include "lib/setup.hpp"
 
-#include "app_address.hpp"
-#include "deep_links.hpp"
-#include "main_window.hpp"
-#include "shortcut.hpp"
-#include "tray.hpp"
+#include "lib/app_address.hpp"
+#include "lib/deep_links.hpp"
+#include "lib/main_window.hpp"
+#include "lib/shortcut.hpp"
+#include "lib/tray.hpp"
 
 namespace uxa {
 

@@ -1,10 +1,10 @@
-#include "shortcut.hpp"
+#include "lib/shortcut.hpp"
 
 #include <cstdio>
 #include <string>
 
-#include "main_window.hpp"
-#include "presentation.hpp"
+#include "lib/main_window.hpp"
+#include "lib/presentation.hpp"
 #include "shell/global_shortcuts.hpp"
 
 namespace uxa {

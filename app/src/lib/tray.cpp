@@ -1,7 +1,7 @@
-#include "tray.hpp"
+#include "lib/tray.hpp"
 
-#include "login_item.hpp"
-#include "presentation.hpp"
+#include "lib/login_item.hpp"
+#include "lib/presentation.hpp"
 
 namespace uxa {
 

@@ -1,4 +1,4 @@
-#include "navigation_policy.hpp"
+#include "policy/navigation_policy.hpp"
 
 #include <algorithm>
 #include <array>

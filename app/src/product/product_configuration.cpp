@@ -1,4 +1,4 @@
-#include "product_configuration.hpp"
+#include "product/product_configuration.hpp"
 
 #include <string>
 #include <utility>

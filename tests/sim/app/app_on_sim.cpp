@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "run.hpp"
+#include "lib/run.hpp"
+#include "lib/shortcut.hpp"
 #include "shell/single_instance.hpp"
-#include "shortcut.hpp"
 
 namespace uxa::testing {
 

@@ -1,4 +1,4 @@
-#include "presentation.hpp"
+#include "lib/presentation.hpp"
 
 #include <gtest/gtest.h>
 

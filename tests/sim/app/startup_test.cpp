@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app_on_sim.hpp"
-#include "bridge_script.hpp"
-#include "setup.hpp"
+#include "lib/bridge_script.hpp"
+#include "lib/setup.hpp"
 #include "shell/config.hpp"
 
 namespace uxa::testing {

@@ -1,4 +1,4 @@
-#include "app_address.hpp"
+#include "lib/app_address.hpp"
 
 // The simulated runs open the product's own address.
 std::string_view uxa::app_url_text() {

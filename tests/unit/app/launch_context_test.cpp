@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app_address.hpp"
+#include "lib/app_address.hpp"
 #include "test_app_url.hpp"
 
 namespace uxa {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app_address.hpp"
+#include "lib/app_address.hpp"
 
 namespace uxa::testing {
 // What app_url_text() returns in this test binary.

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "product_configuration.hpp"
+#include "product/product_configuration.hpp"
 #include "shell/packaged_pages.hpp"
 
 namespace {

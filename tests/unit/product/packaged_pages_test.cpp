@@ -7,7 +7,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
-#include "product_configuration.hpp"
+#include "product/product_configuration.hpp"
 
 namespace {
 

@@ -1,15 +1,14 @@
 #pragma once
 
-// Links of the application's own scheme. A sign-in link (host "auth" with a "code" in its
-// query) loads the hosted application's desktop sign-in page in the main window; any other
-// link of the scheme only brings the window forward.
+// What a link of the application's own scheme asks for. A sign-in link (host "auth" with a
+// "code" in its query) names the hosted application's desktop sign-in page; any other link
+// of the scheme only asks for the window. Decisions only: acting on them is the caller's.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "shell/app.hpp"
 #include "url/url.hpp"
 
 namespace uxa {
@@ -27,15 +26,7 @@ std::optional<std::vector<url::Url>> parse_link_payload(std::string_view payload
 std::optional<std::string> sign_in_code(const url::Url& link);
 
 // The app address's scheme, host and port with the sign-in path and the single pair
-// "code=<code>", form-urlencoded.
-url::Url sign_in_page_address(const url::Url& app_address, std::string_view code);
-
-void handle_deep_link(const shell::AppHandle& app, const url::Url& link);
-
-// The listener for the shell's link event.
-void handle_link_event(const shell::AppHandle& app, std::string_view payload);
-
-// Listens for link events, then handles the links that arrived before the listener existed.
-shell::Status watch_deep_links(const shell::AppHandle& app);
+// "code=<code>", form-urlencoded. Nothing only when the app address cannot be a base.
+std::optional<url::Url> sign_in_page_address(const url::Url& app_address, std::string_view code);
 
 }  // namespace uxa

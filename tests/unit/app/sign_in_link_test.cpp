@@ -1,4 +1,4 @@
-#include "deep_links.hpp"
+#include "policy/sign_in_link.hpp"
 
 #include <string>
 
@@ -66,7 +66,9 @@ class SignInPageAddress : public ::testing::TestWithParam<AddressCase> {};
 TEST_P(SignInPageAddress, KeepsOnlyTheAppOriginThenPathAndCode) {
   const auto app = url::parse(GetParam().app);
   ASSERT_TRUE(app);
-  EXPECT_EQ(sign_in_page_address(app.value(), GetParam().code).href(), GetParam().expected);
+  const auto page = sign_in_page_address(app.value(), GetParam().code);
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->href(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

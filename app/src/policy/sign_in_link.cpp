@@ -1,15 +1,10 @@
-#include "deep_links.hpp"
+#include "policy/sign_in_link.hpp"
 
 #include <algorithm>
 #include <cstddef>
 
 #include <nlohmann/json.hpp>
 
-#include "app_address.hpp"
-#include "fatal.hpp"
-#include "main_window.hpp"
-#include "presentation.hpp"
-#include "shell/deep_links.hpp"
 #include "url/form_urlencoded.hpp"
 
 namespace uxa {
@@ -92,44 +87,12 @@ std::optional<std::string> sign_in_code(const url::Url& link) {
   return std::nullopt;
 }
 
-url::Url sign_in_page_address(const url::Url& app_address, std::string_view code) {
+std::optional<url::Url> sign_in_page_address(const url::Url& app_address, std::string_view code) {
   const std::string relative =
       std::string(kSignInPath) + "?" + url::form_urlencoded_serialize({{"code", std::string(code)}});
   auto joined = url::parse(relative, &app_address);
-  if (!joined) fail_fatally("adresse d'Uxa valide");
+  if (!joined) return std::nullopt;
   return std::move(joined).value();
-}
-
-void handle_deep_link(const shell::AppHandle& app, const url::Url& link) {
-  if (link.scheme() != kLinkScheme) return;
-  if (!link.has_host() || link.hostname() != kSignInHost) {
-    show_main_window(app, false);
-    return;
-  }
-  const auto code = sign_in_code(link);
-  if (!code) return;
-  if (const auto window = app.get_window(kMainWindowLabel)) {
-    static_cast<void>(window->load_url(sign_in_page_address(app_address(), *code).href()));
-  }
-  show_main_window(app, false);
-}
-
-void handle_link_event(const shell::AppHandle& app, std::string_view payload) {
-  const auto links = parse_link_payload(payload);
-  if (!links) return;
-  for (const url::Url& link : *links)
-    handle_deep_link(app, link);
-}
-
-shell::Status watch_deep_links(const shell::AppHandle& app) {
-  auto* links = app.facility<shell::DeepLinks>();
-  if (links == nullptr) return {};
-  links->on_open_url([app](std::string_view payload) { handle_link_event(app, payload); });
-  const auto current = links->current();
-  if (!current || !current->has_value()) return {};
-  for (const url::Url& link : **current)
-    handle_deep_link(app, link);
-  return {};
 }
 
 }  // namespace uxa
