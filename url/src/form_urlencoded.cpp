@@ -38,6 +38,7 @@ void append_form_text(std::string& out, std::string_view text) {
 
 }  // namespace
 
+// application/x-www-form-urlencoded parser: https://url.spec.whatwg.org/#concept-urlencoded-parser
 std::vector<NameValue> form_urlencoded_parse(std::string_view input) {
   std::vector<NameValue> pairs;
   std::size_t start = 0;
@@ -56,6 +57,7 @@ std::vector<NameValue> form_urlencoded_parse(std::string_view input) {
   return pairs;
 }
 
+// application/x-www-form-urlencoded serializer: https://url.spec.whatwg.org/#concept-urlencoded-serializer
 std::string form_urlencoded_serialize(const std::vector<NameValue>& pairs) {
   std::string out;
   for (const auto& [name, value] : pairs) {

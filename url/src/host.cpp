@@ -22,6 +22,7 @@ constexpr std::uint64_t kIpv4Saturation = std::uint64_t{1} << 40U;
 }
 
 // One dotted part: decimal, octal after a leading "0", hexadecimal after "0x".
+// IPv4 number parser: https://url.spec.whatwg.org/#ipv4-number-parser
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
   if (part.empty()) return std::nullopt;
   unsigned radix = 10;
@@ -42,6 +43,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
   return value;
 }
 
+// Ends in a number checker: https://url.spec.whatwg.org/#ends-in-a-number-checker
 bool ends_in_number(std::string_view domain) {
   if (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);
   const std::size_t dot = domain.rfind('.');
@@ -59,6 +61,7 @@ struct Ipv4Parse {
   std::string_view error;
 };
 
+// IPv4 parser: https://url.spec.whatwg.org/#concept-ipv4-parser
 Ipv4Parse parse_ipv4(std::string_view input) {
   if (!input.empty() && input.back() == '.') input.remove_suffix(1);
   std::array<std::uint64_t, 4> numbers{};
@@ -86,6 +89,7 @@ Ipv4Parse parse_ipv4(std::string_view input) {
   return {static_cast<std::uint32_t>(address), {}};
 }
 
+// IPv4 serializer: https://url.spec.whatwg.org/#concept-ipv4-serializer
 void append_ipv4(std::string& out, std::uint32_t address) {
   for (unsigned shift = 24;; shift -= 8) {
     std::array<char, 4> digits{};
@@ -105,7 +109,8 @@ struct Ipv6Parse {
   std::string_view error;
 };
 
-// The IPv6 parser proper, over the text between the brackets.
+// IPv6 parser: https://url.spec.whatwg.org/#concept-ipv6-parser
+// It reads the text between the brackets.
 Ipv6Parse parse_ipv6(std::string_view input) {
   Ipv6Parse result;
   Ipv6Address& address = result.address;
@@ -198,6 +203,7 @@ Ipv6Parse parse_ipv6(std::string_view input) {
   return result;
 }
 
+// IPv6 serializer: https://url.spec.whatwg.org/#concept-ipv6-serializer
 void append_ipv6(std::string& out, const Ipv6Address& address) {
   // The first longest run of two or more zero pieces is written as "::".
   std::optional<std::size_t> compress;
@@ -235,6 +241,7 @@ void append_ipv6(std::string& out, const Ipv6Address& address) {
   out.push_back(']');
 }
 
+// Opaque-host parser: https://url.spec.whatwg.org/#concept-opaque-host-parser
 std::string_view append_opaque_host(std::string& out, std::string_view input) {
   for (const char c : input) {
     if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return "host-invalid-code-point";
@@ -243,6 +250,7 @@ std::string_view append_opaque_host(std::string& out, std::string_view input) {
   return {};
 }
 
+// Host parser, the domain steps: https://url.spec.whatwg.org/#concept-host-parser
 std::string_view append_domain(std::string& out, std::string_view input) {
   // Most hosts carry neither escapes nor broken UTF-8 and go to domain-to-ASCII as they are.
   std::string decoded;
@@ -271,6 +279,7 @@ std::string_view append_domain(std::string& out, std::string_view input) {
 
 }  // namespace
 
+// Host parser: https://url.spec.whatwg.org/#concept-host-parser
 std::string_view append_host(std::string& out, std::string_view input, bool is_special) {
   if (!input.empty() && input.front() == '[') {
     if (input.size() < 2 || input.back() != ']') return "IPv6-unclosed";

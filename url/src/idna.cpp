@@ -60,6 +60,7 @@ bool append_uts46_to_ascii(std::string& out, std::string_view domain) {
 
 }  // namespace
 
+// Domain to ASCII: https://url.spec.whatwg.org/#concept-domain-to-ascii
 std::string_view append_domain_to_ascii(std::string& out, std::string_view domain) {
   const std::size_t start = out.size();
   // ASCII domains, "xn--" labels included, are only lower-cased: web addresses accept

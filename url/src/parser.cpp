@@ -3,12 +3,16 @@
 // typical URL costs one allocation. States that read a run of bytes (authority, host,
 // port, path segments, query, fragment) take the whole run at once.
 
+#include "parser.hpp"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host.hpp"
 #include "percent_encoding.hpp"
+#include "plain_address.hpp"
 #include "url/url.hpp"
 #include "utf8.hpp"
 
@@ -51,11 +55,13 @@ enum class State {
   return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
 }
 
+// Special scheme: https://url.spec.whatwg.org/#special-scheme
 [[nodiscard]] bool is_special_scheme(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
          scheme == "file";
 }
 
+// Windows drive letter: https://url.spec.whatwg.org/#windows-drive-letter
 [[nodiscard]] bool is_windows_drive_letter(std::string_view text) {
   return text.size() == 2 && is_alpha(text[0]) && (text[1] == ':' || text[1] == '|');
 }
@@ -68,10 +74,12 @@ enum class State {
   return true;
 }
 
+// Single-dot URL path segment: https://url.spec.whatwg.org/#single-dot-path-segment
 [[nodiscard]] bool is_single_dot_segment(std::string_view segment) {
   return segment == "." || equals_ignoring_case(segment, "%2e");
 }
 
+// Double-dot URL path segment: https://url.spec.whatwg.org/#double-dot-path-segment
 [[nodiscard]] bool is_double_dot_segment(std::string_view segment) {
   return segment == ".." || equals_ignoring_case(segment, ".%2e") || equals_ignoring_case(segment, "%2e.") ||
          equals_ignoring_case(segment, "%2e%2e");
@@ -80,6 +88,7 @@ enum class State {
 // Removes tabs and newlines everywhere, leading and trailing C0 controls and spaces, and
 // replaces bytes that are not UTF-8. Copies only when something has to change, which one
 // pass over the bytes tells for the common case of plain ASCII.
+// The basic URL parser's first steps: https://url.spec.whatwg.org/#concept-basic-url-parser
 std::string_view clean_input(std::string_view input, std::string& storage) {
   while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20)
     input.remove_prefix(1);
@@ -142,6 +151,7 @@ class UrlBuilder {
   [[nodiscard]] bool is_slash(int c) const { return c == '/' || (special_ && c == '\\'); }
   [[nodiscard]] bool base_is_file() const { return base_ != nullptr && base_->scheme() == "file"; }
 
+  // Starts with a Windows drive letter: https://url.spec.whatwg.org/#start-with-a-windows-drive-letter
   [[nodiscard]] bool starts_with_windows_drive_letter(std::ptrdiff_t from) const {
     if (!is_alpha(at(from)) || (at(from + 1) != ':' && at(from + 1) != '|')) return false;
     const int third = at(from + 2);
@@ -241,6 +251,7 @@ class UrlBuilder {
     out_.push_back('#');
   }
 
+  // Shorten a URL's path: https://url.spec.whatwg.org/#shorten-a-urls-path
   void shorten_path() {
     const std::string_view path(out_.data() + path_start_, out_.size() - path_start_);
     if (file_ && path.size() == 3 && path[0] == '/' && is_alpha(path[1]) && path[2] == ':') return;
@@ -274,6 +285,7 @@ class UrlBuilder {
         return scheme(c);
       case State::kNoScheme:
         return no_scheme(c);
+      // Special relative or authority state: https://url.spec.whatwg.org/#special-relative-or-authority-state
       case State::kSpecialRelativeOrAuthority:
         if (c == '/' && at(p_ + 1) == '/') {
           state_ = State::kSpecialAuthorityIgnoreSlashes;
@@ -283,6 +295,7 @@ class UrlBuilder {
           --p_;
         }
         return true;
+      // Path or authority state: https://url.spec.whatwg.org/#path-or-authority-state
       case State::kPathOrAuthority:
         if (c == '/') {
           start_authority();
@@ -296,6 +309,7 @@ class UrlBuilder {
         return relative(c);
       case State::kRelativeSlash:
         return relative_slash(c);
+      // Special authority slashes state: https://url.spec.whatwg.org/#special-authority-slashes-state
       case State::kSpecialAuthoritySlashes:
         state_ = State::kSpecialAuthorityIgnoreSlashes;
         if (c == '/' && at(p_ + 1) == '/') {
@@ -304,6 +318,8 @@ class UrlBuilder {
           --p_;
         }
         return true;
+      // Special authority ignore slashes state:
+      // https://url.spec.whatwg.org/#special-authority-ignore-slashes-state
       case State::kSpecialAuthorityIgnoreSlashes:
         if (c != '/' && c != '\\') {
           start_authority();
@@ -331,6 +347,7 @@ class UrlBuilder {
         return opaque_path();
       case State::kQuery:
         return query();
+      // Fragment state: https://url.spec.whatwg.org/#fragment-state
       case State::kFragment:
         append_percent_encoded(out_, in_.substr(index(p_)), kFragmentSet);
         p_ = static_cast<std::ptrdiff_t>(in_.size());
@@ -339,6 +356,7 @@ class UrlBuilder {
     return true;
   }
 
+  // Scheme start state: https://url.spec.whatwg.org/#scheme-start-state
   bool scheme_start(int c) {
     if (is_alpha(c)) {
       out_.push_back(ascii_lower(c));
@@ -350,6 +368,7 @@ class UrlBuilder {
     return true;
   }
 
+  // Scheme state: https://url.spec.whatwg.org/#scheme-state
   bool scheme(int c) {
     if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
       out_.push_back(ascii_lower(c));
@@ -380,6 +399,7 @@ class UrlBuilder {
     return true;
   }
 
+  // No scheme state: https://url.spec.whatwg.org/#no-scheme-state
   bool no_scheme(int c) {
     if (base_ == nullptr || (base_->opaque_path_ && c != '#')) return fail("missing-scheme-non-relative-URL");
     if (base_->opaque_path_) {
@@ -395,6 +415,7 @@ class UrlBuilder {
     return true;
   }
 
+  // Relative state: https://url.spec.whatwg.org/#relative-state
   bool relative(int c) {
     copy_base_scheme();
     if (is_slash(c)) {
@@ -419,6 +440,7 @@ class UrlBuilder {
     return true;
   }
 
+  // Relative slash state: https://url.spec.whatwg.org/#relative-slash-state
   bool relative_slash(int c) {
     if (is_slash(c)) {
       if (special_) {
@@ -435,6 +457,7 @@ class UrlBuilder {
     return true;
   }
 
+  // Authority state: https://url.spec.whatwg.org/#authority-state
   // Everything up to the last "@" before the end of the authority is userinfo; the first
   // ":" in it separates the password.
   bool authority() {
@@ -464,6 +487,7 @@ class UrlBuilder {
     return true;
   }
 
+  // Host state: https://url.spec.whatwg.org/#host-state
   bool host() {
     std::ptrdiff_t end = p_;
     bool inside_brackets = false;
@@ -488,6 +512,7 @@ class UrlBuilder {
     return true;
   }
 
+  // Port state: https://url.spec.whatwg.org/#port-state
   bool port() {
     std::ptrdiff_t end = p_;
     std::uint32_t value = 0;
@@ -511,6 +536,7 @@ class UrlBuilder {
     return true;
   }
 
+  // File state: https://url.spec.whatwg.org/#file-state
   bool file(int c) {
     set_file_scheme();
     if (c == '/' || c == '\\') {
@@ -544,6 +570,7 @@ class UrlBuilder {
     return true;
   }
 
+  // File slash state: https://url.spec.whatwg.org/#file-slash-state
   bool file_slash(int c) {
     if (c == '/' || c == '\\') {
       state_ = State::kFileHost;
@@ -565,6 +592,7 @@ class UrlBuilder {
     return true;
   }
 
+  // File host state: https://url.spec.whatwg.org/#file-host-state
   bool file_host() {
     std::ptrdiff_t end = p_;
     while (!ends_component(at(end)))
@@ -587,6 +615,7 @@ class UrlBuilder {
     return true;
   }
 
+  // Path start state: https://url.spec.whatwg.org/#path-start-state
   bool path_start(int c) {
     if (special_) {
       state_ = State::kPath;
@@ -604,6 +633,7 @@ class UrlBuilder {
     return true;
   }
 
+  // Path state: https://url.spec.whatwg.org/#path-state
   bool path() {
     start_path();
     out_.push_back('/');
@@ -625,6 +655,7 @@ class UrlBuilder {
     return true;
   }
 
+  // Opaque path state: https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state
   bool opaque_path() {
     std::ptrdiff_t end = p_;
     while (at(end) != kEof && at(end) != '?' && at(end) != '#')
@@ -647,6 +678,7 @@ class UrlBuilder {
     return true;
   }
 
+  // Query state: https://url.spec.whatwg.org/#query-state
   bool query() {
     std::ptrdiff_t end = p_;
     while (at(end) != kEof && at(end) != '#')
@@ -660,6 +692,7 @@ class UrlBuilder {
     return true;
   }
 
+  // The parser's end, with the "/." of URL serialising: https://url.spec.whatwg.org/#url-serializing
   ParseResult finish() {
     start_path();
     const std::size_t path_end = has_query_ ? query_start_ : (has_fragment_ ? fragment_start_ : out_.size());
@@ -715,12 +748,17 @@ class UrlBuilder {
   bool has_fragment_ = false;
 };
 
+ParseResult parse_with_state_machine(std::string_view input, const Url* base) {
+  std::string storage;
+  const std::string_view cleaned = clean_input(input, storage);
+  return UrlBuilder(cleaned, base).run();
+}
+
 }  // namespace detail
 
 ParseResult parse(std::string_view input, const Url* base) {
-  std::string storage;
-  const std::string_view cleaned = detail::clean_input(input, storage);
-  return detail::UrlBuilder(cleaned, base).run();
+  if (std::optional<Url> plain = detail::parse_plain_address(input)) return std::move(*plain);
+  return detail::parse_with_state_machine(input, base);
 }
 
 }  // namespace url

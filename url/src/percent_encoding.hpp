@@ -37,6 +37,7 @@ class EncodeSet {
   std::array<std::uint64_t, 4> bits_{};
 };
 
+// The percent-encode sets: https://url.spec.whatwg.org/#c0-control-percent-encode-set and the sets after it
 inline constexpr EncodeSet kC0ControlSet{""};
 inline constexpr EncodeSet kFragmentSet = kC0ControlSet.with(" \"<>`");
 inline constexpr EncodeSet kQuerySet = kC0ControlSet.with(" \"#<>");
@@ -55,6 +56,7 @@ inline void append_percent_encoded_byte(std::string& out, unsigned char byte) {
 
 // Appends `input`, writing the bytes of `set` as %XX. Runs of bytes that stay are copied
 // in one piece, which is what keeps long components cheap.
+// Percent-encode after encoding, for UTF-8: https://url.spec.whatwg.org/#string-percent-encode-after-encoding
 inline void append_percent_encoded(std::string& out, std::string_view input, const EncodeSet& set) {
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < input.size(); ++i) {
@@ -76,6 +78,7 @@ inline void append_percent_encoded(std::string& out, std::string_view input, con
 }
 
 // "%" followed by two hexadecimal digits becomes that byte; any other "%" stays as it is.
+// Percent-decode: https://url.spec.whatwg.org/#percent-decode
 void append_percent_decoded(std::string& out, std::string_view input);
 
 }  // namespace url::detail

@@ -4,6 +4,7 @@
 
 namespace url {
 
+// Default port: https://url.spec.whatwg.org/#default-port
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
   if (scheme == "https" || scheme == "wss") return 443;
@@ -20,6 +21,8 @@ Origin Origin::tuple(std::string scheme, std::string host, std::optional<std::ui
   return origin;
 }
 
+// Serialization of an origin:
+// https://html.spec.whatwg.org/multipage/browsers.html#ascii-serialisation-of-an-origin
 std::string Origin::serialize() const {
   if (opaque_) return "null";
   std::string text;
@@ -106,11 +109,13 @@ std::optional<std::string_view> Url::fragment() const {
   return slice(query_end_ + 1, static_cast<std::uint32_t>(buffer_.size()));
 }
 
+// URL serializer: https://url.spec.whatwg.org/#concept-url-serializer
 std::string Url::serialize(bool exclude_fragment) const {
   if (exclude_fragment && has_fragment_) return buffer_.substr(0, query_end_);
   return buffer_;
 }
 
+// Origin of a URL: https://url.spec.whatwg.org/#concept-url-origin
 Origin Url::origin() const {
   const std::string_view name = scheme();
   if (name == "blob") {

@@ -3,8 +3,11 @@
 // Loads one of the shared conformance files; the entries that are plain strings are the
 // files' own comments and are dropped here.
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,8 +46,11 @@ inline std::string replace_lone_surrogates(const std::string& text) {
   return out;
 }
 
-inline std::vector<nlohmann::json> load_cases(const std::string& file_name) {
-  const std::string path = std::string(URL_CONFORMANCE_DIR) + "/" + file_name;
+// Reads the shared data by default; the project's own cases, in the same format, sit in
+// URL_REGRESSION_DIR.
+inline std::vector<nlohmann::json> load_cases(const std::string& file_name,
+                                              const std::string& directory = URL_CONFORMANCE_DIR) {
+  const std::string path = directory + "/" + file_name;
   std::ifstream stream(path, std::ios::binary | std::ios::ate);
   if (!stream) ADD_FAILURE() << "cannot open " << path;
   if (!stream) return {};
@@ -60,10 +66,25 @@ inline std::vector<nlohmann::json> load_cases(const std::string& file_name) {
   return cases;
 }
 
+// The input in a heap block of exactly its size, with no terminator or spare capacity
+// behind it, so that AddressSanitizer reports a read of even one byte past its end.
+class ExactCopy {
+ public:
+  explicit ExactCopy(std::string_view text) : bytes_(new char[text.size()]), size_(text.size()) {
+    std::copy(text.begin(), text.end(), bytes_.get());
+  }
+  [[nodiscard]] std::string_view view() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;  // NOLINT(modernize-avoid-c-arrays): an exact-size block is the point
+  std::size_t size_;
+};
+
 // Parses "https://INPUT/x" and tells whether the host came out as `output`, or whether the
 // parse failed when `output` is null; `actual` receives what came out.
 inline bool host_case_matches(const std::string& input, const nlohmann::json& output, std::string* actual) {
-  const url::ParseResult parsed = url::parse("https://" + input + "/x");
+  const ExactCopy address("https://" + input + "/x");
+  const url::ParseResult parsed = url::parse(address.view());
   *actual = parsed ? std::string(parsed->href()) : "failure: " + parsed.error().description;
   if (output.is_null()) return !parsed.has_value();
   const std::string host = output.get<std::string>();

@@ -37,13 +37,14 @@ void expect_components(const url::Url& u, const json& expected) {
 }
 
 void check_url_case(const json& expected) {
-  const std::string input = expected.at("input").get<std::string>();
+  const url_test::ExactCopy input(expected.at("input").get<std::string>());
   std::optional<url::ParseResult> base;
   if (!expected.at("base").is_null()) {
-    base = url::parse(expected.at("base").get<std::string>());
+    const url_test::ExactCopy base_text(expected.at("base").get<std::string>());
+    base = url::parse(base_text.view());
     ASSERT_TRUE(base->has_value()) << "the base must parse";
   }
-  const url::ParseResult parsed = url::parse(input, base ? &base->value() : nullptr);
+  const url::ParseResult parsed = url::parse(input.view(), base ? &base->value() : nullptr);
   if (expected.value("failure", false)) {
     ASSERT_FALSE(parsed.has_value()) << "parsed as " << parsed->href();
     EXPECT_FALSE(parsed.error().description.empty());
@@ -55,6 +56,14 @@ void check_url_case(const json& expected) {
 
 TEST(UrlTestData, EveryCaseParsesAsExpected) {
   for (const json& expected : load_cases("urltestdata.json")) {
+    SCOPED_TRACE("input " + describe(expected.at("input")) + " base " + describe(expected.at("base")));
+    check_url_case(expected);
+  }
+}
+
+// The project's own cases, kept in the same format beside the tests.
+TEST(ProjectUrlCases, EveryCaseParsesAsExpected) {
+  for (const json& expected : load_cases("regressions.json", URL_REGRESSION_DIR)) {
     SCOPED_TRACE("input " + describe(expected.at("input")) + " base " + describe(expected.at("base")));
     check_url_case(expected);
   }

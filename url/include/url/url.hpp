@@ -14,6 +14,7 @@ namespace url {
 class Url;
 namespace detail {
 class UrlBuilder;
+std::optional<Url> parse_plain_address(std::string_view input);
 }  // namespace detail
 
 // A parse failure, described by the Standard's name for the validation error that made it
@@ -81,8 +82,8 @@ class Url {
   friend bool operator==(const Url& a, const Url& b) { return a.href() == b.href(); }
 
  private:
-  friend ParseResult parse(std::string_view input, const Url* base);
   friend class detail::UrlBuilder;
+  friend std::optional<Url> detail::parse_plain_address(std::string_view input);
   // Empty for an empty range, which is also what a default-constructed Url answers.
   [[nodiscard]] std::string_view slice(std::uint32_t begin, std::uint32_t end) const {
     if (begin >= end || end > buffer_.size()) return {};
