@@ -3,8 +3,11 @@
 
 #include "plain_address.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,21 +18,30 @@
 
 namespace {
 
+// Every accessor's answer, nulls told apart from empty strings, in one comparable list.
+std::vector<std::string> observable(const url::Url& u) {
+  const auto or_null = [](std::optional<std::string_view> part) {
+    return part ? "=" + std::string(*part) : std::string("null");
+  };
+  const std::optional<std::uint16_t> port = u.port_number();
+  return {std::string(u.href()),
+          std::string(u.protocol()),
+          std::string(u.username()),
+          std::string(u.password()),
+          std::string(u.host()),
+          std::string(u.hostname()),
+          std::string(u.port()),
+          port ? std::to_string(*port) : "none",
+          std::string(u.pathname()),
+          or_null(u.query()),
+          or_null(u.fragment()),
+          u.has_host() ? "host" : "no host",
+          u.has_opaque_path() ? "opaque" : "hierarchical",
+          u.origin().serialize()};
+}
+
 void expect_same_url(const url::Url& plain, const url::Url& full) {
-  EXPECT_EQ(plain.href(), full.href());
-  EXPECT_EQ(plain.protocol(), full.protocol());
-  EXPECT_EQ(plain.username(), full.username());
-  EXPECT_EQ(plain.password(), full.password());
-  EXPECT_EQ(plain.host(), full.host());
-  EXPECT_EQ(plain.hostname(), full.hostname());
-  EXPECT_EQ(plain.port(), full.port());
-  EXPECT_EQ(plain.port_number(), full.port_number());
-  EXPECT_EQ(plain.pathname(), full.pathname());
-  EXPECT_EQ(plain.query(), full.query());
-  EXPECT_EQ(plain.fragment(), full.fragment());
-  EXPECT_EQ(plain.has_host(), full.has_host());
-  EXPECT_EQ(plain.has_opaque_path(), full.has_opaque_path());
-  EXPECT_EQ(plain.origin().serialize(), full.origin().serialize());
+  EXPECT_EQ(observable(plain), observable(full));
 }
 
 // Whatever the plain path accepts, the state machine must parse to the same URL.
