@@ -1,12 +1,14 @@
-"""The page every subject opens, and the loopback server that times it.
+"""The pages every subject opens, and the loopback server that times them.
 
 The server notes, on the benchmark's monotonic clock, when the page is first asked for and
-when the page's DOMContentLoaded report arrives, so spawn-to-event times need no clock shared
-with the subject.
+when the page's reports arrive: DOMContentLoaded, then its first paint (the second animation
+frame after it, when the first frame has been handed to the compositor), so spawn-to-event
+times need no clock shared with the subject.
 """
 
 import http.server
 import json
+import random
 import threading
 import time
 import urllib.parse
@@ -55,25 +57,67 @@ PAGE = """<!doctype html>
   </form>
 </main>
 <script>
-document.addEventListener("DOMContentLoaded", () => {
+function report(event) {
   fetch("/report", {method: "POST", headers: {"Content-Type": "application/json"},
-                    body: JSON.stringify({event: "DOMContentLoaded", page_ms: performance.now()})});
+                    body: JSON.stringify({event: event, page_ms: performance.now()})});
+}
+document.addEventListener("DOMContentLoaded", () => {
+  report("DOMContentLoaded");
+  requestAnimationFrame(() => requestAnimationFrame(() => report("paint")));
 });
 </script>
 </body>
 </html>
 """
 
+# The same screen behind a single-page application's bundle: about 2 MB of script that the
+# document waits for, parses and runs before DOMContentLoaded, then renders a list with.
+HEAVY_PAGE = PAGE.replace("</head>", '<script src="/bundle.js"></script>\n</head>', 1)
+
+
+def make_bundle(size=2 * 1024 * 1024, seed=2026):
+    """Deterministic script text of about `size` bytes: a table of records and the code that
+    renders a slice of them, which is what an application bundle mostly holds."""
+    generator = random.Random(seed)
+    words = ["compte", "facture", "client", "rapport", "projet", "tâche", "équipe", "note"]
+    parts = ["const RECORDS = ["]
+    length = len(parts[0])
+    index = 0
+    while length < size:
+        record = (f'{{id:{index},title:"{generator.choice(words)} {generator.randrange(10**6)}",'
+                  f'tags:["{generator.choice(words)}","{generator.choice(words)}"],'
+                  f'score:{generator.random():.6f}}},\n')
+        parts.append(record)
+        length += len(record)
+        index += 1
+    parts.append("];\n")
+    parts.append("""document.addEventListener("DOMContentLoaded", () => {
+  const list = document.createElement("ol");
+  for (const record of RECORDS.slice(0, 200)) {
+    const item = document.createElement("li");
+    item.textContent = record.title + " (" + record.tags.join(", ") + ")";
+    list.appendChild(item);
+  }
+  document.querySelector("main").appendChild(list);
+});
+""")
+    return "".join(parts).encode()
+
+
+PAGES = {"tiny": PAGE, "heavy": HEAVY_PAGE}
+
 
 class PageServer:
-    """Serves PAGE at "/" on 127.0.0.1:port and records the times of one run at a time."""
+    """Serves the run's page at "/" (and the bundle at "/bundle.js") on 127.0.0.1:port and
+    records the times of one run at a time."""
 
     def __init__(self, port):
         self._lock = threading.Lock()
         self._changed = threading.Condition(self._lock)
         self._first_request = None
-        self._report = None
-        body = PAGE.encode()
+        self._reports = {}
+        self._page = PAGES["tiny"].encode()
+        bundle = make_bundle()
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -82,12 +126,18 @@ class PageServer:
 
             def do_GET(self):  # noqa: N802 (the standard library's name)
                 received = time.monotonic()
-                if urllib.parse.urlsplit(self.path).path != "/":
+                path = urllib.parse.urlsplit(self.path).path
+                if path == "/":
+                    server._note_page_request(received)
+                    self._send(server._page, "text/html; charset=utf-8")
+                elif path == "/bundle.js":
+                    self._send(bundle, "text/javascript; charset=utf-8")
+                else:
                     self.send_error(404)
-                    return
-                server._note_page_request(received)
+
+            def _send(self, body, content_type):
                 self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Type", content_type)
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")
                 self.end_headers()
@@ -119,27 +169,34 @@ class PageServer:
 
     def _note_report(self, received, report):
         with self._changed:
-            if self._report is None and isinstance(report, dict) and report.get("event") == "DOMContentLoaded":
-                self._report = (received, report)
+            event = report.get("event") if isinstance(report, dict) else None
+            if event in ("DOMContentLoaded", "paint") and event not in self._reports:
+                self._reports[event] = (received, report)
                 self._changed.notify_all()
 
-    def start_run(self):
-        """Forgets the previous run's times."""
+    def start_run(self, page="tiny"):
+        """Serves `page` from now on and forgets the previous run's times."""
         with self._changed:
+            self._page = PAGES[page].encode()
             self._first_request = None
-            self._report = None
+            self._reports = {}
 
-    def wait_for_load(self, timeout, still_running):
-        """(first request time, report receive time, report) of this run, or None when the time
-        runs out or still_running() turns false first."""
+    def wait_for(self, event, timeout, still_running):
+        """(receive time, report) of this run's `event`, or None when the time runs out or
+        still_running() turns false first."""
         deadline = time.monotonic() + timeout
         with self._changed:
-            while self._report is None:
+            while event not in self._reports:
                 remaining = deadline - time.monotonic()
                 if remaining <= 0 or not still_running():
                     return None
                 self._changed.wait(min(remaining, 0.1))
-            return self._first_request, self._report[0], self._report[1]
+            return self._reports[event]
+
+    @property
+    def first_request(self):
+        with self._changed:
+            return self._first_request
 
     def close(self):
         self._httpd.shutdown()

@@ -86,8 +86,28 @@ def cpu_ticks(pids):
     return ticks
 
 
-def cpu_used(before, after):
-    """{name: ticks} spent between two cpu_ticks samples; a process born in between counts whole."""
+def context_switches(pids):
+    """{(pid, start time): (name, switches)}: the voluntary and involuntary context switches of
+    every thread of each process. Each one is a time the process woke up or was preempted,
+    which is what keeps an idle machine's processor out of its sleep states."""
+    switches = {}
+    for pid in pids:
+        with contextlib.suppress(OSError, ValueError, IndexError):
+            start = int(_stat_fields(pid)[19])
+            total = 0
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with contextlib.suppress(OSError):
+                    with open(f"/proc/{pid}/task/{task}/status", encoding="ascii", errors="replace") as status:
+                        for line in status:
+                            if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                                total += int(line.split()[1])
+            switches[(pid, start)] = (_name(pid), total)
+    return switches
+
+
+def spent_between(before, after):
+    """{name: amount} spent between two samples of cpu_ticks or context_switches; a process
+    born in between counts whole."""
     used = {}
     for key, (name, total) in after.items():
         spent = total - before[key][1] if key in before else total

@@ -1,15 +1,21 @@
-"""The results table: medians with their range, and the targets the application must meet."""
+"""The results tables: the application's paired ratios to each peer first, then each
+subject's own figures, then the targets the application must meet."""
 
 import statistics
 
-# Idle CPU is counted in clock ticks; a difference of one tick over the idle window is the
-# resolution of the measurement, not work of our own.
+# (key, title, format). Idle CPU is counted in clock ticks; a difference of one tick over the
+# idle window is the resolution of the measurement, not work of our own.
 METRICS = [
     ("first_request_ms", "Spawn to first page request (ms)", "{:.0f}"),
+    ("window_map_ms", "Spawn to window mapped (ms)", "{:.0f}"),
     ("dom_content_loaded_ms", "Spawn to DOMContentLoaded (ms)", "{:.0f}"),
+    ("first_paint_ms", "Spawn to first paint (ms)", "{:.0f}"),
     ("pss_mib", "PSS of the process tree (MiB)", "{:.0f}"),
     ("idle_cpu_percent", "Idle CPU of the tree (% of one core)", "{:.2f}"),
+    ("wakeups_per_minute", "Idle wake-ups of the tree (per minute)", "{:.0f}"),
 ]
+RATIO_METRICS = ["window_map_ms", "dom_content_loaded_ms", "first_paint_ms", "pss_mib"]
+FLOOR = "bare-shm"
 
 
 def summary(values):
@@ -20,6 +26,13 @@ def summary(values):
     return statistics.median(values), min(values), max(values)
 
 
+def paired_ratio(ours, theirs, metric):
+    """Median over the rounds where both were measured of ours / theirs, or None."""
+    ratios = [a[metric] / b[metric] for a, b in zip(ours, theirs)
+              if a.get(metric) is not None and b.get(metric) and b[metric] > 0]
+    return statistics.median(ratios) if ratios else None
+
+
 def _cell(values, fmt):
     stats = summary(values)
     if stats is None:
@@ -28,62 +41,89 @@ def _cell(values, fmt):
     return f"{fmt.format(median)} ({fmt.format(low)}–{fmt.format(high)})"
 
 
-def _median(results, subject, metric):
-    stats = summary(run[metric] for run in results.get(subject, []))
-    return None if stats is None else stats[0]
-
-
-def targets(results, idle_window_s, clock_ticks):
-    """[(target, verdict)] for the application against the other subjects' medians."""
-    def ratio_check(metric, other, limit, unit, label):
-        ours, theirs = _median(results, "app", metric), _median(results, other, metric)
-        if ours is None or theirs is None:
-            return label, "not measured"
-        allowed = limit * theirs
-        verdict = "met" if ours <= allowed else f"missed by {ours - allowed:.0f} {unit}"
-        return label, f"{verdict} ({ours:.0f} {unit} against {theirs:.0f} {unit}, {ours / theirs:.2f}×)"
-
-    checks = [
-        ratio_check("dom_content_loaded_ms", "chromium", 0.8, "ms", "DOMContentLoaded ≤ 0.8 × Chromium's"),
-        ratio_check("dom_content_loaded_ms", "bare", 1.0, "ms", "DOMContentLoaded ≤ bare WebKitGTK window's"),
-        ratio_check("pss_mib", "chromium", 0.6, "MiB", "PSS ≤ 0.6 × Chromium's"),
-    ]
-    ours, bare = _median(results, "app", "idle_cpu_percent"), _median(results, "bare", "idle_cpu_percent")
-    tick_percent = 100.0 / (clock_ticks * idle_window_s)
-    label = "No idle CPU of our own (≤ bare window's + one clock tick)"
-    if ours is None or bare is None:
-        checks.append((label, "not measured"))
-    else:
-        extra = ours - bare
-        verdict = "met" if extra <= tick_percent + 1e-9 else f"missed by {extra - tick_percent:.2f} points"
-        checks.append((label, f"{verdict} ({ours:.2f} % against {bare:.2f} %)"))
-    return checks
-
-
-def markdown(results, subjects, labels, idle_window_s, clock_ticks):
-    lines = ["| Measure | " + " | ".join(labels[s] for s in subjects) + " |",
-             "|---|" + "---|" * len(subjects)]
-    for metric, title, fmt in METRICS:
-        lines.append(f"| {title} | " + " | ".join(_cell([r[metric] for r in results.get(s, [])], fmt)
-                                                 for s in subjects) + " |")
-    lines.append("| Runs that loaded | " + " | ".join(
-        f"{sum(r['dom_content_loaded_ms'] is not None for r in results.get(s, []))}/{len(results.get(s, []))}"
-        for s in subjects) + " |")
-    lines += ["", "Median (min–max). Targets for the application:", ""]
-    lines += [f"- {label}: {verdict}" for label, verdict in targets(results, idle_window_s, clock_ticks)]
+def ratio_table(results, subjects, labels, pages):
+    peers = [subject for subject in subjects if subject != "app"]
+    titles = dict((key, title) for key, title, _ in METRICS)
+    lines = ["| paired median, app / peer | " + " | ".join(labels[p] for p in peers) + " |",
+             "|---|" + "---|" * len(peers)]
+    for metric in RATIO_METRICS:
+        for page in pages:
+            runs = results.get(page, {})
+            cells = []
+            for peer in peers:
+                ratio = paired_ratio(runs.get("app", []), runs.get(peer, []), metric)
+                cells.append("n/a" if ratio is None else f"{ratio:.2f}")
+            lines.append(f"| {titles[metric]}, {page} page | " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
 
-def breakdown(results, subjects, labels):
-    """Median PSS and idle ticks per process name, to show where each subject spends."""
+def absolute_table(results, subjects, labels, page):
+    runs = results.get(page, {})
+    lines = [f"| {page} page | " + " | ".join(labels[s] for s in subjects) + " |",
+             "|---|" + "---|" * len(subjects)]
+    for metric, title, fmt in METRICS:
+        values = [[run.get(metric) for run in runs.get(s, [])] for s in subjects]
+        if all(value is None for column in values for value in column):
+            continue
+        lines.append(f"| {title} | " + " | ".join(_cell(column, fmt) for column in values) + " |")
+    lines.append("| Runs that loaded | " + " | ".join(
+        f"{sum(r.get('dom_content_loaded_ms') is not None for r in runs.get(s, []))}/{len(runs.get(s, []))}"
+        for s in subjects) + " |")
+    return "\n".join(lines)
+
+
+def targets(results, pages, idle_window_s, clock_ticks):
+    """[(target, verdict)] for the application against the floor, from the paired ratios."""
+    def ratio_check(metric, page, limit, label):
+        runs = results.get(page, {})
+        ratio = paired_ratio(runs.get("app", []), runs.get(FLOOR, []), metric)
+        if ratio is None:
+            return label, "not measured"
+        return label, f"{'met' if ratio <= limit else 'missed'} ({ratio:.2f}×)"
+
+    checks = []
+    for page in pages:
+        checks.append(ratio_check("dom_content_loaded_ms", page, 0.95,
+                                  f"DOMContentLoaded ≤ 0.95 × the floor's, {page} page"))
+        checks.append(ratio_check("first_paint_ms", page, 0.95, f"First paint ≤ 0.95 × the floor's, {page} page"))
+    checks.append(ratio_check("pss_mib", pages[0], 1.0, f"PSS ≤ 1.0 × the floor's, {pages[0]} page"))
+    runs = results.get(pages[0], {})
+    ours = summary(run.get("idle_cpu_percent") for run in runs.get("app", []))
+    floor = summary(run.get("idle_cpu_percent") for run in runs.get(FLOOR, []))
+    label = "No idle CPU of our own (≤ the floor's + one clock tick)"
+    if ours is None or floor is None:
+        checks.append((label, "not measured"))
+    else:
+        extra = ours[0] - floor[0]
+        tick_percent = 100.0 / (clock_ticks * idle_window_s)
+        verdict = "met" if extra <= tick_percent + 1e-9 else f"missed by {extra - tick_percent:.2f} points"
+        checks.append((label, f"{verdict} ({ours[0]:.2f} % against {floor[0]:.2f} %)"))
+    return checks
+
+
+def markdown(results, subjects, labels, pages, idle_window_s, clock_ticks):
+    lines = [ratio_table(results, subjects, labels, pages), ""]
+    for page in pages:
+        lines += [absolute_table(results, subjects, labels, page), ""]
+    lines += ["Median (min–max). Targets for the application:", ""]
+    lines += [f"- {label}: {verdict}" for label, verdict in targets(results, pages, idle_window_s, clock_ticks)]
+    return "\n".join(lines)
+
+
+def breakdown(runs_by_subject, subjects, labels):
+    """Median PSS, idle ticks and idle wake-ups per minute per process name."""
     lines = []
     for subject in subjects:
-        runs = [run for run in results.get(subject, []) if run["pss_by_name"]]
+        runs = [run for run in runs_by_subject.get(subject, []) if run.get("pss_by_name")]
+        idle_runs = [run for run in runs if run.get("idle_ticks_by_name") is not None]
         names = sorted({name for run in runs for name in run["pss_by_name"]})
         parts = []
         for name in names:
-            pss = statistics.median(run["pss_by_name"].get(name, 0) for run in runs) / 1024
-            ticks = statistics.median(run["idle_ticks_by_name"].get(name, 0) for run in runs)
-            parts.append(f"{name} {pss:.0f} MiB / {ticks:g} ticks")
+            part = f"{name} {statistics.median(run['pss_by_name'].get(name, 0) for run in runs) / 1024:.0f} MiB"
+            if idle_runs:
+                ticks = statistics.median(run["idle_ticks_by_name"].get(name, 0) for run in idle_runs)
+                wakeups = statistics.median(run["wakeups_by_name"].get(name, 0) for run in idle_runs)
+                part += f" / {ticks:g} ticks / {wakeups:.0f} wake-ups a minute"
+            parts.append(part)
         lines.append(f"- {labels[subject]}: " + ("; ".join(parts) if parts else "n/a"))
     return "\n".join(lines)
