@@ -307,7 +307,9 @@ def start_session(window_manager=True):
 
 
 class PageServer:
-    """Serves `pages` ({path: (content type, text)}) on 127.0.0.1 and records traffic.
+    """Serves `pages` ({path: (content type, text or bytes[, extra headers])}) on 127.0.0.1
+    and records traffic: the paths in `requests`, the paths with their headers in
+    `request_headers`.
 
     Pages report back with fetch('/report', {method: 'POST', body: JSON.stringify(...)});
     the decoded objects collect in `reports`.
@@ -319,6 +321,7 @@ class PageServer:
     def __init__(self, pages=None, port=0):
         self.pages = dict(pages or {})
         self.requests = []
+        self.request_headers = []
         self.reports = []
         self._reports = queue.Queue()
         self._commands = queue.Queue()
@@ -334,13 +337,17 @@ class PageServer:
                     self._answer_command()
                     return
                 server.requests.append(path)
+                server.request_headers.append((path, dict(self.headers.items())))
                 page = server.pages.get(path)
                 if page is None:
                     self.send_response(404)
                     self.end_headers()
                     return
-                body = page[1].encode()
+                body = page[1] if isinstance(page[1], bytes) else page[1].encode()
                 self.send_response(200)
+                for name, value in (page[2] if len(page) > 2 else {}).items():
+                    for one in value if isinstance(value, list) else [value]:
+                        self.send_header(name, one)
                 self.send_header("Content-Type", page[0])
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")

@@ -100,6 +100,12 @@ gboolean GtkPlatform::on_termination_signal(gpointer self) {
   return G_SOURCE_CONTINUE;
 }
 
+Status GtkPlatform::set_web_session(platform::WebSession session) {
+  Status cookie_problem;
+  session_ = SessionContext::create(session, cookie_problem);
+  return cookie_problem;
+}
+
 Status GtkPlatform::register_local_scheme(
     std::string scheme, std::function<platform::LocalResponse(std::string_view path)> serve) {
   auto registered = LocalScheme::create(std::move(scheme), std::move(serve));
@@ -112,7 +118,7 @@ Status GtkPlatform::register_local_scheme(
 
 Result<std::unique_ptr<platform::NativeWindow>> GtkPlatform::create_window(const platform::WindowSpec& spec,
                                                                            platform::WindowEvents& events) {
-  return GtkNativeWindow::create(spec, events);
+  return GtkNativeWindow::create(spec, events, session_ ? session_->context() : nullptr);
 }
 
 Result<std::vector<Monitor>> GtkPlatform::monitors() {

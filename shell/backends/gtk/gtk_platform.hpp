@@ -15,6 +15,7 @@
 
 #include "key_grabber.hpp"
 #include "local_scheme.hpp"
+#include "session_context.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
@@ -31,6 +32,7 @@ class GtkPlatform final : public platform::Platform {
   void post(std::function<void()> task) override;
   [[nodiscard]] bool is_main_thread() const override;
 
+  Status set_web_session(platform::WebSession session) override;
   Status register_local_scheme(std::string scheme,
                                std::function<platform::LocalResponse(std::string_view path)> serve) override;
   Result<std::unique_ptr<platform::NativeWindow>> create_window(const platform::WindowSpec& spec,
@@ -62,6 +64,7 @@ class GtkPlatform final : public platform::Platform {
   std::vector<guint> signal_sources_;
   std::vector<std::unique_ptr<LocalScheme>> schemes_;
   std::unique_ptr<KeyGrabber> key_grabber_;
+  std::unique_ptr<SessionContext> session_;  // null until the shell hands its session over
 };
 
 }  // namespace shell::gtk

@@ -26,8 +26,9 @@ int logical_dimension(double logical) {
 }  // namespace
 
 Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(const platform::WindowSpec& spec,
-                                                                        platform::WindowEvents& events) {
-  auto web_view = WebView::create(spec, events);
+                                                                        platform::WindowEvents& events,
+                                                                        WebKitWebContext* context) {
+  auto web_view = WebView::create(spec, events, context);
   if (!web_view) {
     return web_view.error();
   }

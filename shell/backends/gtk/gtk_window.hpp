@@ -14,8 +14,10 @@ namespace shell::gtk {
 
 class GtkNativeWindow final : public platform::NativeWindow {
  public:
+  // A null context is WebKit's default one.
   static Result<std::unique_ptr<platform::NativeWindow>> create(const platform::WindowSpec& spec,
-                                                                platform::WindowEvents& events);
+                                                                platform::WindowEvents& events,
+                                                                WebKitWebContext* context);
 
   GtkNativeWindow(std::unique_ptr<WebView> web_view, platform::WindowEvents& events);
   ~GtkNativeWindow() override;

@@ -39,7 +39,7 @@ std::string message_body(JSCValue* value) {
 }  // namespace
 
 Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spec,
-                                                 platform::WindowEvents& events) {
+                                                 platform::WindowEvents& events, WebKitWebContext* context) {
   for (const UserScript& script : spec.user_scripts) {
     // The channel trusts a message from the shell's world as coming from the top frame;
     // a shell script running in sub-frames would make that untrue.
@@ -55,7 +55,10 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
     webkit_user_script_unref(user_script);
   }
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      context != nullptr ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                        content, nullptr)
+                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   g_object_unref(content);  // the view holds its own reference
   auto web_view = std::make_unique<WebView>(view, events);
 

@@ -23,7 +23,7 @@ class WebView {
   static constexpr const char* kShellWorldName = "shell";
 
   static Result<std::unique_ptr<WebView>> create(const platform::WindowSpec& spec,
-                                                 platform::WindowEvents& events);
+                                                 platform::WindowEvents& events, WebKitWebContext* context);
 
   WebView(WebKitWebView* view, platform::WindowEvents& events);
   ~WebView();

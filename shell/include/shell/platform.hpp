@@ -66,6 +66,33 @@ struct WindowSpec {
   std::vector<UserScript> user_scripts;
 };
 
+// What a backend's attempt to take a file name for a finished download came to.
+enum class NameClaim : std::uint8_t {
+  claimed,  // the download now has this name
+  taken,    // another file has it: try the next name
+  failed,   // the folder refused: stop
+};
+
+// How the backend saves what its web views download. The naming rules are the shell's.
+struct DownloadRules {
+  std::string folder;  // finished downloads go here
+  // One plain file name from what the server or the page suggested.
+  std::function<std::string(std::string_view suggested)> file_name;
+  // Offers `claim` the name and then its numbered forms; the name claimed, or nothing.
+  std::function<std::optional<std::string>(std::string_view name,
+                                           const std::function<NameClaim(const std::string&)>& claim)>
+      claim_name;
+  std::string sender_name;  // the application's name, as desktop notifications show it
+};
+
+// The user's data of every web view of the process, handed over once before the first
+// window: it lasts from one run to the next.
+struct WebSession {
+  std::string data_folder;   // website data: cookies, local storage, databases
+  std::string cache_folder;  // the web view's caches
+  DownloadRules downloads;
+};
+
 // The backend's callbacks into the shell for one window. Main thread only.
 class WindowEvents {
  public:
@@ -170,6 +197,11 @@ class Platform {
   // Any thread. Tasks run on the main thread in the order they were posted.
   virtual void post(std::function<void()> task) = 0;
   [[nodiscard]] virtual bool is_main_thread() const = 0;
+
+  // Keeps the web views' data in the session's folders and saves downloads by its rules;
+  // called before any window exists. An error means that cookies are kept in memory only
+  // (the cookie store could not be opened); everything else still applies.
+  virtual Status set_web_session(WebSession session) = 0;
 
   // Serves `scheme`://.../path from `serve`; registered before any window exists.
   virtual Status register_local_scheme(std::string scheme,

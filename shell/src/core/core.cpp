@@ -6,6 +6,7 @@
 
 #include "guard.hpp"
 #include "local_pages.hpp"
+#include "web_session.hpp"
 
 namespace shell::detail {
 
@@ -50,6 +51,14 @@ Status Core::assemble_facilities() {
 
 Status Core::attach_platform(std::unique_ptr<platform::Platform> platform) {
   platform_ = std::move(platform);
+  // Without a cookie store the user signs in again at every start, which is worth one line;
+  // the application runs on with cookies in memory.
+  const Status web_session = platform_->set_web_session(web_data::web_session_for(config_));
+  if (!web_session) {
+    static_cast<void>(std::fprintf(stderr, "cookies are kept in memory only for this run: %s\n",
+                                   web_session.error().description.c_str()));
+    static_cast<void>(std::fflush(stderr));
+  }
   std::weak_ptr<Core> weak = weak_from_this();
   return platform_->register_local_scheme(std::string(kLocalScheme), [weak](std::string_view path) {
     const std::shared_ptr<Core> core = weak.lock();

@@ -50,6 +50,11 @@ class SimPlatform final : public platform::Platform {
 
   [[nodiscard]] bool is_main_thread() const override { return desktop_.loop.is_loop_thread(); }
 
+  // The folders name a per-run identifier in tests, so the log leaves them out.
+  Status set_web_session(platform::WebSession /*session*/) override {
+    return desktop_.request({}, "set_web_session");
+  }
+
   Status register_local_scheme(std::string scheme,
                                std::function<platform::LocalResponse(std::string_view path)> serve) override {
     Status status = desktop_.request({}, "register_local_scheme", scheme, scheme);

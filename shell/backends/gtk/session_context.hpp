@@ -1,0 +1,31 @@
+#pragma once
+
+// The WebKit context every web view of the process shares: website data, caches and
+// persistent cookies in the user's folders for this application.
+
+#include <memory>
+
+#include <webkit2/webkit2.h>
+
+#include "shell/platform.hpp"
+#include "shell/result.hpp"
+
+namespace shell::gtk {
+
+class SessionContext {
+ public:
+  // Never fails: an error in `cookie_problem` says that cookies stay in memory.
+  static std::unique_ptr<SessionContext> create(const platform::WebSession& session, Status& cookie_problem);
+
+  explicit SessionContext(WebKitWebContext* context);
+  ~SessionContext();
+  SessionContext(const SessionContext&) = delete;
+  SessionContext& operator=(const SessionContext&) = delete;
+
+  [[nodiscard]] WebKitWebContext* context() const { return context_; }
+
+ private:
+  WebKitWebContext* context_;
+};
+
+}  // namespace shell::gtk

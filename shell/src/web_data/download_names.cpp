@@ -1,0 +1,139 @@
+#include "download_names.hpp"
+
+#include <cstdint>
+
+namespace shell::web_data {
+namespace {
+
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+constexpr std::size_t kMaxExtensionBytes = 32;
+
+// The code point starting at `text[at]` and its length in bytes; kInvalid with length 1
+// for a byte that does not start a well-formed sequence.
+std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<std::uint8_t>(text[at]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t value = 0;
+  char32_t smallest = 0;
+  if ((lead & 0xE0U) == 0xC0) {
+    length = 2, value = lead & 0x1FU, smallest = 0x80;
+  } else if ((lead & 0xF0U) == 0xE0) {
+    length = 3, value = lead & 0x0FU, smallest = 0x800;
+  } else if ((lead & 0xF8U) == 0xF0) {
+    length = 4, value = lead & 0x07U, smallest = 0x10000;
+  } else {
+    return {kInvalid, 1};
+  }
+  if (at + length > text.size()) return {kInvalid, 1};
+  for (std::size_t index = 1; index < length; ++index) {
+    const auto next = static_cast<std::uint8_t>(text[at + index]);
+    if ((next & 0xC0U) != 0x80) return {kInvalid, 1};
+    value = (value << 6U) | (next & 0x3FU);
+  }
+  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {kInvalid, 1};
+  return {value, length};
+}
+
+// C0 and C1 controls, delete, and the characters that reorder the text around them, with
+// which "photo", U+202E, "gpj.exe" would show as "photoexe.jpg".
+bool is_unwanted(char32_t code_point) {
+  return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F) ||
+         (code_point >= 0x200E && code_point <= 0x200F) || (code_point >= 0x2028 && code_point <= 0x202E) ||
+         (code_point >= 0x2066 && code_point <= 0x2069);
+}
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view last_component(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+std::string clean_characters(std::string_view text) {
+  std::string clean;
+  clean.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [code_point, length] = decode(text, at);
+    if (code_point == kInvalid) {
+      clean += '_';
+    } else if (!is_unwanted(code_point)) {
+      clean.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  return clean;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == '.' || is_blank(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+// Where the extension starts: the last dot, unless it opens or ends the name.
+std::size_t extension_start(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return name.size();
+  return dot;
+}
+
+// The longest prefix of `text` of at most `bytes` bytes that ends between two code points.
+std::string_view utf8_prefix(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<std::uint8_t>(text[end]) & 0xC0U) == 0x80)
+    --end;
+  return text.substr(0, end);
+}
+
+std::string bounded(std::string_view name) {
+  if (name.size() <= kMaxFileNameBytes) return std::string(name);
+  std::size_t dot = extension_start(name);
+  if (name.size() - dot > kMaxExtensionBytes) dot = name.size();
+  const std::string_view extension = name.substr(dot);
+  std::string_view stem = utf8_prefix(name.substr(0, dot), kMaxFileNameBytes - extension.size());
+  while (!stem.empty() && is_blank(stem.back()))
+    stem.remove_suffix(1);
+  return std::string(stem) + std::string(extension);
+}
+
+}  // namespace
+
+std::string plain_file_name(std::string_view suggested) {
+  // Characters go first, so a control character cannot hide a separator or a leading dot.
+  const std::string clean = clean_characters(suggested);
+  const std::string_view name = trimmed(last_component(clean));
+  if (name.empty()) return std::string(kFallbackFileName);
+  return bounded(name);
+}
+
+std::string numbered_file_name(std::string_view name, unsigned number) {
+  if (number == 0) return std::string(name);
+  const std::size_t dot = extension_start(name);
+  return std::string(name.substr(0, dot)) + " (" + std::to_string(number) + ")" +
+         std::string(name.substr(dot));
+}
+
+std::optional<std::string> first_claimed_name(
+    std::string_view name, const std::function<platform::NameClaim(const std::string&)>& claim,
+    unsigned attempts) {
+  for (unsigned number = 0; number < attempts; ++number) {
+    std::string candidate = numbered_file_name(name, number);
+    switch (claim(candidate)) {
+      case platform::NameClaim::claimed:
+        return candidate;
+      case platform::NameClaim::taken:
+        break;
+      case platform::NameClaim::failed:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace shell::web_data

@@ -1,0 +1,53 @@
+#include "web_session.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "download_names.hpp"
+#include "user_folders.hpp"
+
+namespace shell::web_data {
+namespace {
+
+std::string_view environment(const char* name) {
+  // The shell never changes its own environment, so reading it races with nothing.
+  const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
+  return value == nullptr ? std::string_view{} : std::string_view{value};
+}
+
+// A missing or unreadable file reads as empty, which means "no folder configured".
+std::string file_text(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+platform::WebSession web_session_for(const Config& config) {
+  const std::string_view home = environment("HOME");
+  platform::WebSession session;
+  if (std::optional<WebFolders> folders =
+          web_folders(environment("XDG_DATA_HOME"), environment("XDG_CACHE_HOME"), home, config.identifier)) {
+    session.data_folder = std::move(folders->data);
+    session.cache_folder = std::move(folders->cache);
+  }
+  if (!home.empty() && home.front() == '/') {
+    session.downloads.folder =
+        download_folder(file_text(user_dirs_file(environment("XDG_CONFIG_HOME"), home)), home);
+  }
+  session.downloads.file_name = [](std::string_view suggested) { return plain_file_name(suggested); };
+  session.downloads.claim_name = [](std::string_view name,
+                                    const std::function<platform::NameClaim(const std::string&)>& claim) {
+    return first_claimed_name(name, claim);
+  };
+  session.downloads.sender_name = config.product_name;
+  return session;
+}
+
+}  // namespace shell::web_data
