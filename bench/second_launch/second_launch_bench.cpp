@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   const std::string identifier =
       stand_in ? "uxa-second-launch-bench." + std::to_string(::getpid()) : options.identifier;
   const std::string path = shell::single_instance::socket_path_for(identifier);
-  if (shell::single_instance::connect_to(path, std::chrono::milliseconds(500)).fd.valid()) {
+  if (shell::single_instance::connect_to(path, std::chrono::milliseconds(500))) {
     (void)std::fprintf(stderr, "an instance already listens at %s: quit it first\n", path.c_str());
     return 1;
   }

@@ -33,7 +33,8 @@ std::string escaped(std::string_view text) {
 Result<LoginItemFile> launch_agent_file(std::string_view name) {
   Result<std::string> home = home_folder();
   if (!home) return home.error();
-  return LoginItemFile{*home + "/Library/LaunchAgents", std::string(name) + ".plist", MissingParents::fail};
+  return LoginItemFile{*home + "/Library/LaunchAgents", std::string(name) + ".plist",
+                       posix::MissingParents::fail};
 }
 
 std::string launch_agent_text(std::string_view name, std::span<const std::string> program_arguments) {

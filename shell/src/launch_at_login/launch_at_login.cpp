@@ -7,7 +7,7 @@
 
 #include "launch_agent.hpp"
 #include "plain_text.hpp"
-#include "replace_file.hpp"
+#include "posix/files.hpp"
 #include "shell/app.hpp"
 #include "xdg_autostart.hpp"
 
@@ -71,42 +71,41 @@ LaunchAtLogin::~LaunchAtLogin() = default;
 Status LaunchAtLogin::assemble(const AssemblyContext& context) {
   if (context.launch.executable_path.empty()) return make_error("the executable's path is unknown");
   if (state_->item_name.empty()) state_->item_name = context.config.product_name;
-  if (Status valid = check_name(state_->item_name); !valid) return valid;
+  SHELL_TRY(check_name(state_->item_name));
   state_->executable_path = context.launch.executable_path;
+  // Writers killed in earlier runs between creating and renaming their file left it behind.
+  if (const Result<LoginItemFile> file = state_->file()) posix::remove_stale_temporaries(file->path());
   return {};
 }
 
 Result<bool> LaunchAtLogin::is_enabled() const {
-  Result<LoginItemFile> file = state_->file();
-  if (!file) return file.error();
+  const LoginItemFile file = SHELL_TRY(state_->file());
   struct stat found {};
-  if (lstat(file->path().c_str(), &found) == 0) return true;
+  if (lstat(file.path().c_str(), &found) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
-  return system_error("cannot look for " + file->path(), errno);
+  return system_error("cannot look for " + file.path(), errno);
 }
 
 Status LaunchAtLogin::enable() const {
-  if (Status found = check_executable(state_->executable_path); !found) return found;
+  SHELL_TRY(check_executable(state_->executable_path));
   std::vector<std::string> program_arguments{state_->executable_path};
   program_arguments.insert(program_arguments.end(), state_->arguments.begin(), state_->arguments.end());
   for (const std::string& argument : program_arguments) {
     if (!login_item::is_plain_text(argument))
       return make_error("a program argument cannot be written in the login item");
   }
-  Result<LoginItemFile> file = state_->file();
-  if (!file) return file.error();
-  if (Status folder = login_item::ensure_folder(file->folder, file->parents); !folder) return folder;
+  const LoginItemFile file = SHELL_TRY(state_->file());
+  SHELL_TRY(posix::ensure_folder(file.folder, file.parents));
   const std::string text = state_->mechanism == Mechanism::launch_agent
                                ? login_item::launch_agent_text(state_->item_name, program_arguments)
                                : login_item::xdg_autostart_text(state_->item_name, program_arguments);
-  return login_item::replace_file(file->folder, file->file_name, text);
+  return posix::replace_file(file.path(), text, 0666);
 }
 
 Status LaunchAtLogin::disable() const {
-  Result<LoginItemFile> file = state_->file();
-  if (!file) return file.error();
-  if (unlink(file->path().c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return {};
-  return system_error("cannot remove " + file->path(), errno);
+  const LoginItemFile file = SHELL_TRY(state_->file());
+  if (unlink(file.path().c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return {};
+  return system_error("cannot remove " + file.path(), errno);
 }
 
 }  // namespace shell

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "folders.hpp"
+#include "posix/files.hpp"
 
 namespace shell::login_item {
 
@@ -10,7 +10,7 @@ namespace shell::login_item {
 struct LoginItemFile {
   std::string folder;
   std::string file_name;
-  MissingParents parents = MissingParents::fail;
+  posix::MissingParents parents = posix::MissingParents::fail;
 
   [[nodiscard]] std::string path() const { return folder + "/" + file_name; }
 };

@@ -63,7 +63,7 @@ Result<LoginItemFile> xdg_autostart_file(std::string_view name) {
     if (!home) return home.error();
     config = *home + "/.config";
   }
-  return LoginItemFile{*config + "/autostart", std::string(name) + ".desktop", MissingParents::create};
+  return LoginItemFile{*config + "/autostart", std::string(name) + ".desktop", posix::MissingParents::create};
 }
 
 std::string xdg_autostart_text(std::string_view name, std::span<const std::string> program_arguments) {

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "posix/io.hpp"
+
 namespace shell::single_instance {
 
 namespace {
@@ -15,10 +17,10 @@ GuardOutcome outcome(GuardOutcome::Kind kind) {
   return GuardOutcome{kind, std::nullopt};
 }
 
-GuardOutcome hand_off(const UniqueFd& connection, std::string_view message) {
+GuardOutcome hand_off(const Descriptor& connection, std::string_view message) {
   // Arguments can carry a secret: check who listens before writing a byte.
   if (peer_uid(connection.get()) != ::geteuid()) return outcome(GuardOutcome::Kind::inactive);
-  if (!send_all(connection.get(), message)) return outcome(GuardOutcome::Kind::inactive);
+  if (!posix::send_all(connection.get(), message)) return outcome(GuardOutcome::Kind::inactive);
   return outcome(GuardOutcome::Kind::handed_off);
 }
 
@@ -26,9 +28,10 @@ GuardOutcome hand_off(const UniqueFd& connection, std::string_view message) {
 
 GuardOutcome Guard::acquire(const std::string& path, std::string_view message) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    Connection connection = connect_to(path, kSendTimeout);
-    if (connection.fd.valid()) return hand_off(connection.fd, message);
-    if (connection.error != ENOENT && connection.error != ECONNREFUSED) break;
+    Result<Descriptor> connection = connect_to(path, kSendTimeout);
+    if (connection) return hand_off(*connection, message);
+    const int refused = connection.error().system_code.value_or(0);
+    if (refused != ENOENT && refused != ECONNREFUSED) break;
 
     // A file nobody accepts on is removed only when it is a socket of ours left by an
     // earlier run; anything else at the path belongs to someone else and stays.
@@ -36,9 +39,9 @@ GuardOutcome Guard::acquire(const std::string& path, std::string_view message) {
       if (!is_own_socket(path)) break;
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) break;
     }
-    Publication publication = publish_listener(path);
-    if (publication.socket) return GuardOutcome{GuardOutcome::Kind::listening, std::move(publication.socket)};
-    if (publication.error != EEXIST) break;
+    Result<PublishedSocket> published = publish_listener(path);
+    if (published) return GuardOutcome{GuardOutcome::Kind::listening, std::move(published).value()};
+    if (published.error().system_code != EEXIST) break;
   }
   return outcome(GuardOutcome::Kind::inactive);
 }

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "posix/io.hpp"
+
 namespace shell::single_instance {
 
 namespace {
@@ -22,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kAcceptBackoff{100};
 
 struct Client {
-  UniqueFd fd;
+  Descriptor fd;
   std::string received;
   Clock::time_point deadline;
   bool finished = false;
@@ -34,12 +36,12 @@ bool set_flags(int fd, int status_flags) {
          ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
 }
 
-UniqueFd accept_nonblocking(int listening_fd) {
+Descriptor accept_nonblocking(int listening_fd) {
 #ifdef __linux__
-  return UniqueFd(::accept4(listening_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+  return Descriptor(::accept4(listening_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
 #else
-  UniqueFd fd(::accept(listening_fd, nullptr, nullptr));
-  if (fd.valid() && !set_flags(fd.get(), O_NONBLOCK)) return UniqueFd();
+  Descriptor fd(::accept(listening_fd, nullptr, nullptr));
+  if (fd.valid() && !set_flags(fd.get(), O_NONBLOCK)) return Descriptor();
   return fd;
 #endif
 }
@@ -58,17 +60,13 @@ int poll_timeout(const std::vector<Client>& clients, std::optional<Clock::time_p
 }  // namespace
 
 Result<std::unique_ptr<Listener>> Listener::start(PublishedSocket socket, Handler handler, Limits limits) {
-  if (!set_flags(socket.fd(), O_NONBLOCK)) {
-    return make_error("cannot configure the instance socket: " + std::generic_category().message(errno));
-  }
+  if (!set_flags(socket.fd(), O_NONBLOCK)) return system_error("cannot configure the instance socket", errno);
   std::array<int, 2> wake{-1, -1};
-  if (::pipe(wake.data()) != 0) {
-    return make_error("cannot create the listener's wake-up pipe: " + std::generic_category().message(errno));
-  }
-  UniqueFd wake_read(wake[0]);
-  UniqueFd wake_write(wake[1]);
+  if (::pipe(wake.data()) != 0) return system_error("cannot create the listener's wake-up pipe", errno);
+  Descriptor wake_read(wake[0]);
+  Descriptor wake_write(wake[1]);
   if (!set_flags(wake_read.get(), O_NONBLOCK) || !set_flags(wake_write.get(), O_NONBLOCK)) {
-    return make_error("cannot configure the listener's wake-up pipe");
+    return system_error("cannot configure the listener's wake-up pipe", errno);
   }
   std::unique_ptr<Listener> listener(new Listener(std::move(socket), std::move(wake_read),
                                                   std::move(wake_write), std::move(handler), limits));
@@ -80,7 +78,7 @@ Result<std::unique_ptr<Listener>> Listener::start(PublishedSocket socket, Handle
   return listener;
 }
 
-Listener::Listener(PublishedSocket socket, UniqueFd wake_read, UniqueFd wake_write, Handler handler,
+Listener::Listener(PublishedSocket socket, Descriptor wake_read, Descriptor wake_write, Handler handler,
                    Limits limits)
     : socket_(std::move(socket)),
       wake_read_(std::move(wake_read)),
@@ -101,37 +99,26 @@ void Listener::serve() {
   std::vector<Client> clients;
   std::vector<pollfd> watched;
   std::optional<Clock::time_point> accept_resume;
-  std::array<char, std::size_t{64} * 1024> chunk{};
 
   const auto read_from = [&](Client& client) {
-    while (true) {
-      const ssize_t count = ::read(client.fd.get(), chunk.data(), chunk.size());
-      if (count > 0) {
-        client.received.append(chunk.data(), static_cast<std::size_t>(count));
-        if (client.received.size() > limits_.max_message_bytes) {
-          client.finished = true;
-          return;
-        }
-        continue;
-      }
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-      client.finished = true;
-      if (count < 0) return;
-      std::optional<HandOff> hand_off = decode_message(client.received);
-      if (!hand_off || !handler_) return;
-      // The handler is the application's: whatever it throws must not end this thread.
-      try {
-        handler_(std::move(*hand_off));
-      } catch (...) {  // NOLINT(bugprone-empty-catch)
-      }
-      return;
+    const Result<bool> ended =
+        posix::read_available(client.fd.get(), client.received, limits_.max_message_bytes);
+    // A failed read or a message over the bound ends the client unheard.
+    if (ended && !*ended) return;
+    client.finished = true;
+    if (!ended) return;
+    std::optional<HandOff> hand_off = decode_message(client.received);
+    if (!hand_off || !handler_) return;
+    // The handler is the application's: whatever it throws must not end this thread.
+    try {
+      handler_(std::move(*hand_off));
+    } catch (...) {  // NOLINT(bugprone-empty-catch)
     }
   };
 
   const auto accept_pending = [&](Clock::time_point now) {
     while (clients.size() < limits_.max_clients) {
-      UniqueFd fd = accept_nonblocking(socket_.fd());
+      Descriptor fd = accept_nonblocking(socket_.fd());
       if (!fd.valid()) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {

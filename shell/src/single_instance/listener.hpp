@@ -40,12 +40,13 @@ class Listener {
   ~Listener();
 
  private:
-  Listener(PublishedSocket socket, UniqueFd wake_read, UniqueFd wake_write, Handler handler, Limits limits);
+  Listener(PublishedSocket socket, Descriptor wake_read, Descriptor wake_write, Handler handler,
+           Limits limits);
   void serve();
 
   PublishedSocket socket_;
-  UniqueFd wake_read_;
-  UniqueFd wake_write_;
+  Descriptor wake_read_;
+  Descriptor wake_write_;
   Handler handler_;
   Limits limits_;
   std::thread thread_;

@@ -23,14 +23,15 @@ bool make_address(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
-UniqueFd make_stream_socket() {
+Result<Descriptor> make_stream_socket() {
 #ifdef SOCK_CLOEXEC
-  return UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
 #else
-  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+  Descriptor fd(::socket(AF_UNIX, SOCK_STREAM, 0));
   if (fd.valid()) ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
-  return fd;
 #endif
+  if (!fd.valid()) return system_error("cannot create a socket", errno);
+  return fd;
 }
 
 timeval to_timeval(std::chrono::milliseconds timeout) {
@@ -49,24 +50,6 @@ std::string temporary_name(const std::string& path) {
 }
 
 }  // namespace
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-int UniqueFd::release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
 
 std::optional<FileIdentity> identity_of(const std::string& path) {
   struct stat status {};
@@ -99,39 +82,25 @@ std::optional<uid_t> peer_uid(int fd) {
 #endif
 }
 
-Connection connect_to(const std::string& path, std::chrono::milliseconds timeout) {
+Result<Descriptor> connect_to(const std::string& path, std::chrono::milliseconds timeout) {
   sockaddr_un address{};
-  if (!make_address(path, address)) return {UniqueFd(), ENAMETOOLONG};
-  UniqueFd fd = make_stream_socket();
-  if (!fd.valid()) return {UniqueFd(), errno};
+  if (!make_address(path, address)) return system_error("cannot connect to " + path, ENAMETOOLONG);
+  Descriptor fd = SHELL_TRY(make_stream_socket());
   const timeval limit = to_timeval(timeout);
-  if (::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit)) != 0) return {UniqueFd(), errno};
+  if (::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit)) != 0) {
+    return system_error("cannot bound the time of sending", errno);
+  }
 #ifdef __APPLE__
   const int on = 1;
-  if (::setsockopt(fd.get(), SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof(on)) != 0) return {UniqueFd(), errno};
+  if (::setsockopt(fd.get(), SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof(on)) != 0) {
+    return system_error("cannot turn off SIGPIPE", errno);
+  }
 #endif
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes a generic address
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    return {UniqueFd(), errno};
+    return system_error("cannot connect to " + path, errno);
   }
-  return {std::move(fd), 0};
-}
-
-bool send_all(int fd, std::string_view bytes) {
-#ifdef MSG_NOSIGNAL
-  constexpr int kFlags = MSG_NOSIGNAL;
-#else
-  constexpr int kFlags = 0;
-#endif
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), kFlags);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
+  return fd;
 }
 
 bool is_own_socket(const std::string& path) {
@@ -139,12 +108,11 @@ bool is_own_socket(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == ::geteuid();
 }
 
-Publication publish_listener(const std::string& path) {
+Result<PublishedSocket> publish_listener(const std::string& path) {
   const std::string temporary = temporary_name(path);
   sockaddr_un address{};
-  if (!make_address(temporary, address)) return {std::nullopt, ENAMETOOLONG};
-  UniqueFd fd = make_stream_socket();
-  if (!fd.valid()) return {std::nullopt, errno};
+  if (!make_address(temporary, address)) return system_error("cannot listen at " + path, ENAMETOOLONG);
+  Descriptor fd = SHELL_TRY(make_stream_socket());
 
   // The umask keeps the file private from the moment it exists; the chmod and the check
   // below cover a file system that ignores it.
@@ -153,22 +121,23 @@ Publication publish_listener(const std::string& path) {
   const int bound = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
   const int bind_error = errno;
   ::umask(previous_mask);
-  if (bound != 0) return {std::nullopt, bind_error};
+  if (bound != 0) return system_error("cannot bind a socket beside " + path, bind_error);
 
-  const auto fail = [&temporary](int error) {
+  const auto fail = [&temporary](const char* what, int error) {
     ::unlink(temporary.c_str());
-    return Publication{std::nullopt, error};
+    return system_error(what, error);
   };
-  if (::chmod(temporary.c_str(), S_IRUSR | S_IWUSR) != 0) return fail(errno);
+  if (::chmod(temporary.c_str(), S_IRUSR | S_IWUSR) != 0)
+    return fail("cannot make the socket private", errno);
   struct stat status {};
-  if (::lstat(temporary.c_str(), &status) != 0) return fail(errno);
+  if (::lstat(temporary.c_str(), &status) != 0) return fail("cannot inspect the socket", errno);
   if (!S_ISSOCK(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 0777U) != 0600U) {
-    return fail(EPERM);
+    return fail("the socket is not private", EPERM);
   }
-  if (::listen(fd.get(), SOMAXCONN) != 0) return fail(errno);
-  if (::link(temporary.c_str(), path.c_str()) != 0) return fail(errno);
+  if (::listen(fd.get(), SOMAXCONN) != 0) return fail("cannot listen", errno);
+  if (::link(temporary.c_str(), path.c_str()) != 0) return fail("cannot publish the socket", errno);
   ::unlink(temporary.c_str());
-  return {PublishedSocket(std::move(fd), path, FileIdentity{status.st_dev, status.st_ino}), 0};
+  return PublishedSocket(std::move(fd), path, FileIdentity{status.st_dev, status.st_ino});
 }
 
 }  // namespace shell::single_instance

@@ -7,29 +7,15 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <sys/types.h>
 #include <utility>
 
+#include "posix/descriptor.hpp"
+#include "shell/result.hpp"
+
 namespace shell::single_instance {
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-
-  [[nodiscard]] int get() const { return fd_; }
-  [[nodiscard]] bool valid() const { return fd_ >= 0; }
-  int release();
-
- private:
-  int fd_ = -1;
-};
+using posix::Descriptor;
 
 // Which file a path named when we looked: lets the running instance remove its socket file
 // only while the path still leads to the socket it published.
@@ -47,17 +33,10 @@ void remove_if_same(const std::string& path, FileIdentity identity);
 // The user of the process at the other end, as the kernel recorded it.
 std::optional<uid_t> peer_uid(int fd);
 
-struct Connection {
-  UniqueFd fd;
-  int error = 0;  // errno of the failed connect, 0 when connected
-};
-
 // A connect that gives up after `timeout`, which also bounds every later send on the
-// socket; a path too long for a socket address fails with ENAMETOOLONG.
-Connection connect_to(const std::string& path, std::chrono::milliseconds timeout);
-
-// Sends every byte without raising SIGPIPE when the peer has gone; false on any failure.
-bool send_all(int fd, std::string_view bytes);
+// socket; a path too long for a socket address fails with ENAMETOOLONG. A send to a peer
+// that has gone fails with EPIPE instead of raising SIGPIPE.
+Result<Descriptor> connect_to(const std::string& path, std::chrono::milliseconds timeout);
 
 // True when `path` is a socket owned by this process's user and nothing else.
 bool is_own_socket(const std::string& path);
@@ -66,7 +45,7 @@ bool is_own_socket(const std::string& path);
 // with the object, but only while the path still leads to this socket.
 class PublishedSocket {
  public:
-  PublishedSocket(UniqueFd fd, std::string path, FileIdentity identity)
+  PublishedSocket(Descriptor fd, std::string path, FileIdentity identity)
       : fd_(std::move(fd)), path_(std::move(path)), identity_(identity) {}
   PublishedSocket(PublishedSocket&&) noexcept = default;
   PublishedSocket& operator=(PublishedSocket&&) noexcept = default;
@@ -78,19 +57,14 @@ class PublishedSocket {
   [[nodiscard]] const std::string& path() const { return path_; }
 
  private:
-  UniqueFd fd_;
+  Descriptor fd_;
   std::string path_;
   FileIdentity identity_;
 };
 
-struct Publication {
-  std::optional<PublishedSocket> socket;
-  int error = 0;  // errno when nothing was published; EEXIST when the path is taken
-};
-
 // Binds a listening socket only this user can open, then makes it appear at `path` in one
 // step (a hard link from a temporary name), so a connecting process never finds a bound
-// socket there that does not accept yet.
-Publication publish_listener(const std::string& path);
+// socket there that does not accept yet. Fails with EEXIST when the path is taken.
+Result<PublishedSocket> publish_listener(const std::string& path);
 
 }  // namespace shell::single_instance

@@ -6,8 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "durable_file.hpp"
 #include "geometry_rules.hpp"
+#include "posix/files.hpp"
 #include "shell/app.hpp"
 #include "shell/window.hpp"
 #include "state_file_format.hpp"
@@ -73,7 +73,7 @@ Status WindowState::assemble(const AssemblyContext& context) {
   state_->identifier = context.config.identifier;
   const auto path = window_state::state_file_path(state_->identifier, state_->settings.file_name);
   if (!path) return {};
-  const Result<std::string> text = window_state::read_bounded_file(*path, kMaxFileSize);
+  const Result<std::string> text = posix::read_regular_file(*path, kMaxFileSize);
   if (!text) return {};
   std::optional<WindowRecords> records = window_state::parse_records(*text);
   if (!records) return {};
@@ -152,7 +152,8 @@ void WindowState::exiting(const AppHandle& app) {
 
   const auto path = window_state::state_file_path(state_->identifier, state_->settings.file_name);
   if (!path) return;
-  static_cast<void>(window_state::replace_file(*path, window_state::format_records(records)));
+  if (!posix::ensure_folder(path->parent_path(), posix::MissingParents::create)) return;
+  static_cast<void>(posix::replace_file(*path, window_state::format_records(records), 0600));
 }
 
 }  // namespace shell

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "instance_fixture.hpp"
+#include "posix/io.hpp"
 
 namespace shell::single_instance {
 namespace {
@@ -221,10 +222,10 @@ TEST_F(GuardTest, ClientOfAnotherUserIsIgnored) {
   ASSERT_EQ(::chmod(path_.c_str(), 0777), 0);
   const std::string path = path_;
   OtherUser stranger([&path](int /*report_fd*/) {
-    Connection connection = connect_to(path, std::chrono::milliseconds(2000));
-    if (!connection.fd.valid()) return 91;
+    const Result<Descriptor> connection = connect_to(path, std::chrono::milliseconds(2000));
+    if (!connection) return 91;
     // The send may already fail: the listener is free to shut the stranger out at once.
-    send_all(connection.fd.get(), encode_message("/stranger", {"p"}));
+    static_cast<void>(posix::send_all(connection->get(), encode_message("/stranger", {"p"})));
     return 0;
   });
   EXPECT_EQ(stranger.wait(), 0);

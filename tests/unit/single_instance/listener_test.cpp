@@ -13,6 +13,7 @@
 
 #include "guard.hpp"
 #include "instance_fixture.hpp"
+#include "posix/io.hpp"
 
 namespace shell::single_instance {
 namespace {
@@ -23,15 +24,16 @@ using Kind = GuardOutcome::Kind;
 
 constexpr std::chrono::milliseconds kConnectTimeout{2000};
 
-UniqueFd connect_and_send(const std::string& path, std::string_view bytes) {
-  Connection connection = connect_to(path, kConnectTimeout);
-  EXPECT_TRUE(connection.fd.valid()) << connection.error;
-  if (connection.fd.valid()) send_all(connection.fd.get(), bytes);
-  return std::move(connection.fd);
+Descriptor connect_and_send(const std::string& path, std::string_view bytes) {
+  Result<Descriptor> connection = connect_to(path, kConnectTimeout);
+  EXPECT_TRUE(connection) << connection.error().description;
+  if (!connection) return Descriptor();
+  static_cast<void>(posix::send_all(connection->get(), bytes));
+  return std::move(connection).value();
 }
 
 // True once the listener has closed its end of `fd` (within a generous limit).
-bool closed_by_listener(const UniqueFd& fd) {
+bool closed_by_listener(const Descriptor& fd) {
   pollfd watched{fd.get(), POLLIN, 0};
   if (::poll(&watched, 1, 10'000) != 1) return false;
   char byte = 0;
@@ -44,26 +46,26 @@ TEST_F(ListenerTest, MisbehavingClientsNeitherReachTheHandlerNorStopTheService) 
   struct Case {
     const char* what;
     // Returns the connection when the client keeps it open.
-    std::function<UniqueFd(const std::string& path)> misbehave;
+    std::function<Descriptor(const std::string& path)> misbehave;
     std::vector<HandOff> delivered_before_ours;
   };
   const std::vector<Case> cases = {
       {"connects and closes at once",
        [](const std::string& path) {
          connect_and_send(path, "");
-         return UniqueFd();
+         return Descriptor();
        },
        {}},
       {"sends bytes without the separator",
        [](const std::string& path) {
          connect_and_send(path, "garbage\0more"s);
-         return UniqueFd();
+         return Descriptor();
        },
        {}},
       {"sends more than the size bound",
        [](const std::string& path) {
          connect_and_send(path, encode_message("/big", {std::string(kMaxMessageBytes, 'a')}));
-         return UniqueFd();
+         return Descriptor();
        },
        {}},
       {"connects and stays silent", [](const std::string& path) { return connect_and_send(path, ""); }, {}},
@@ -72,7 +74,7 @@ TEST_F(ListenerTest, MisbehavingClientsNeitherReachTheHandlerNorStopTheService) 
        {}},
       {"sends a message and closes only its sending side",
        [](const std::string& path) {
-         UniqueFd fd = connect_and_send(path, encode_message("/half", {"p"}));
+         Descriptor fd = connect_and_send(path, encode_message("/half", {"p"}));
          ::shutdown(fd.get(), SHUT_WR);
          return fd;
        },
@@ -87,7 +89,7 @@ TEST_F(ListenerTest, MisbehavingClientsNeitherReachTheHandlerNorStopTheService) 
                                     Listener::Limits{.read_timeout = std::chrono::milliseconds(300)});
     ASSERT_TRUE(listener.has_value());
 
-    const UniqueFd held = test.misbehave(path_);
+    const Descriptor held = test.misbehave(path_);
     std::vector<HandOff> expected = test.delivered_before_ours;
     ASSERT_EQ(Guard::acquire(path_, encode_message("/ours", {"p"})).kind, Kind::handed_off);
     expected.push_back({"/ours", {"p"}});
