@@ -18,7 +18,10 @@ BAD_URL_APP = os.path.join(harness.BIN_DIR, "uxa-desktop-bad-url")
 PORT = int(os.environ.get("UXA_E2E_LOOPBACK_PORT", "47831"))
 ORIGIN = f"http://127.0.0.1:{PORT}"
 WINDOW = "^Uxa$"
-INSTANCE_SOCKET = "/tmp/fr_uxa_desktop_si.sock"
+# Where every user can reach the socket. The app uses it only without a private runtime
+# folder; each session of these tests has its own, so sessions never share an instance.
+SHARED_INSTANCE_SOCKET = "/tmp/fr_uxa_desktop_si.sock"
+NOBODY = 65534
 
 # The hosted application as far as the tests need it: it reports what it sees, runs what
 # the test queues for it, and holds the links under test.
@@ -62,7 +65,6 @@ class AppCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls._refuse_a_running_instance()
         cls.session = harness.start_session()
         cls.watcher = cls.session.start_watcher()
         cls.server = harness.PageServer(port=PORT)
@@ -77,18 +79,6 @@ class AppCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.server.close()
         cls.session.close()
-
-    @staticmethod
-    def _refuse_a_running_instance():
-        """A copy of the app already running on this machine would receive every launch."""
-        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        try:
-            probe.connect(INSTANCE_SOCKET)
-        except OSError:
-            return
-        finally:
-            probe.close()
-        raise harness.HarnessError(f"an instance of the app is running ({INSTANCE_SOCKET}); quit it first")
 
     @classmethod
     def _register_handlers(cls):
@@ -335,6 +325,54 @@ class InstanceTest(AppCase):
         harness.wait_until(self.is_shown, what="the window on screen")
         self.assertEqual([r["path"] for r in self.server.reports if r.get("event") == "loaded"],
                          ["/", "/connexion-bureau?code=abcdefgh%7E"])
+
+
+    def test_another_user_squatting_the_shared_path_does_not_stop_the_hand_off(self):
+        # Another user listens at the /tmp path before the app starts, as a squatter would.
+        ready_read, ready_write = os.pipe()
+        hold_read, hold_write = os.pipe()
+        squatter = os.fork()
+        if squatter == 0:
+            try:
+                os.close(ready_read)
+                os.close(hold_write)
+                os.setgid(NOBODY)
+                os.setuid(NOBODY)
+                listening = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                listening.bind(SHARED_INSTANCE_SOCKET)
+                os.chmod(SHARED_INSTANCE_SOCKET, 0o777)
+                listening.listen(16)
+                os.write(ready_write, b"x")
+                os.read(hold_read, 1)
+            finally:
+                os._exit(0)
+        os.close(ready_write)
+        os.close(hold_read)
+        try:
+            self.assertEqual(os.read(ready_read, 1), b"x", "the squatter could not listen")
+            self.assertEqual(os.stat(SHARED_INSTANCE_SOCKET).st_uid, NOBODY)
+            app = self.start_app("--au-demarrage")
+            second = subprocess.run([APP], env=self.session.env, capture_output=True, timeout=30)
+            self.assertEqual(second.returncode, 0)
+            self.assertNotIn(b"single instance", second.stderr)
+            harness.wait_until(self.is_shown, what="the window brought forward by the second launch")
+            self.assertIsNone(app.popen.poll())
+        finally:
+            os.close(hold_write)
+            os.close(ready_read)
+            os.waitpid(squatter, 0)
+            os.unlink(SHARED_INSTANCE_SOCKET)
+
+    def test_a_launch_with_one_and_a_half_megabytes_of_arguments_is_handed_over(self):
+        app = self.start_app("--au-demarrage")
+        # Each argument stays under the kernel's bound on one argument (128 KiB).
+        arguments = [chr(ord("a") + index) * 125_000 for index in range(12)]
+        second = subprocess.run([APP, *arguments], env=self.session.env, capture_output=True, timeout=30)
+        self.assertEqual(second.returncode, 0, second.stderr[-500:])
+        self.assertEqual(second.stderr, b"")
+        harness.wait_until(self.is_shown, what="the window brought forward by the second launch")
+        self.assertIsNone(app.popen.poll())
+        self.assertEqual(len(self.loads("/")), 1)  # no second instance loaded the page
 
 
 class TrayTest(AppCase):

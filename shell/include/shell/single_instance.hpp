@@ -36,7 +36,9 @@ class SingleInstance final : public Facility {
   // Stops listening and removes the socket file while it is still this process's.
   void exiting(const AppHandle& app) override;
 
-  // "/tmp/" + the identifier with "." and "-" made "_" + "_si.sock".
+  // The socket's file name, the identifier with "." and "-" made "_" + "_si.sock", in the
+  // session's runtime folder (XDG_RUNTIME_DIR) when only this user can write there, in /tmp
+  // otherwise.
   static std::string socket_path(std::string_view identifier);
 
  private:

@@ -17,6 +17,10 @@ struct GuardOutcome {
   enum class Kind : std::uint8_t { handed_off, listening, inactive };
   Kind kind = Kind::inactive;
   std::optional<PublishedSocket> socket;  // set when listening
+  // For the user, when the guard is inactive for a reason they can act on: something of
+  // another user at the path, or a running instance that did not take the message. Never
+  // holds anything of the message.
+  std::optional<std::string> notice;
 };
 
 class Guard {

@@ -21,7 +21,7 @@ class Listener {
   using Handler = std::function<void(HandOff hand_off)>;
 
   struct Limits {
-    std::size_t max_message_bytes = kMaxMessageBytes;
+    std::size_t max_message_bytes = largest_message_bytes();
     // A client that has not closed its side by then is dropped, whatever it sent.
     std::chrono::milliseconds read_timeout{2000};
     // Clients read at the same time; later ones wait in the socket's backlog.

@@ -51,6 +51,11 @@ std::string temporary_name(const std::string& path) {
 
 }  // namespace
 
+bool can_publish_at(const std::string& path) {
+  sockaddr_un address{};
+  return make_address(temporary_name(path), address);
+}
+
 std::optional<FileIdentity> identity_of(const std::string& path) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) return std::nullopt;

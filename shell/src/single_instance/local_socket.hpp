@@ -27,6 +27,10 @@ struct FileIdentity {
 
 std::optional<FileIdentity> identity_of(const std::string& path);
 
+// Whether a socket can be published at `path`: it and the temporary name beside it fit a
+// socket address.
+bool can_publish_at(const std::string& path);
+
 // Removes the file at `path` when it is still `identity`.
 void remove_if_same(const std::string& path, FileIdentity identity);
 

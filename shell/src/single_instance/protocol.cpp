@@ -1,6 +1,9 @@
 #include "protocol.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <unistd.h>
 
 namespace shell::single_instance {
 
@@ -43,12 +46,27 @@ int sequence_length(std::string_view bytes) {
 
 }  // namespace
 
-std::string socket_path_for(std::string_view identifier) {
-  std::string path = "/tmp/";
+std::size_t largest_message_bytes() {
+  // Linux passes at least 128 KiB of arguments and never more than three quarters of 8 MiB,
+  // whatever the stack limit from which sysconf derives its figure: an unlimited stack
+  // makes that figure huge, and a failed sysconf says -1.
+  constexpr long kKernelFloor = 128L << 10U;
+  constexpr long kKernelCeiling = 6L << 20U;
+  const long argument_bytes = std::clamp(::sysconf(_SC_ARG_MAX), kKernelFloor, kKernelCeiling);
+  const auto text_bytes = static_cast<std::size_t>(argument_bytes) + PATH_MAX;
+  return 3 * text_bytes + kSeparator.size();
+}
+
+std::string socket_file_name(std::string_view identifier) {
+  std::string name;
   for (const char character : identifier)
-    path += (character == '.' || character == '-') ? '_' : character;
-  path += "_si.sock";
-  return path;
+    name += (character == '.' || character == '-') ? '_' : character;
+  name += "_si.sock";
+  return name;
+}
+
+std::string socket_path_for(std::string_view identifier) {
+  return "/tmp/" + socket_file_name(identifier);
 }
 
 std::string repair_utf8(std::string_view bytes) {

@@ -11,8 +11,10 @@
 
 namespace shell::single_instance {
 
-// Larger messages are dropped by the listener; argument lists never come close.
-inline constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20U;
+// The longest message a launch can send: its working folder and the longest argument list
+// the kernel passes to a program, each byte of which may have become a three-byte
+// replacement character, with the separators. The listener drops longer ones.
+std::size_t largest_message_bytes();
 
 struct HandOff {
   std::string working_directory;
@@ -20,7 +22,11 @@ struct HandOff {
   friend bool operator==(const HandOff&, const HandOff&) = default;
 };
 
-// "/tmp/" + the identifier with "." and "-" made "_" + "_si.sock".
+// The identifier with "." and "-" made "_", then "_si.sock".
+std::string socket_file_name(std::string_view identifier);
+
+// "/tmp/" + the socket's file name: the place every copy can reach when the session offers
+// no private runtime folder.
 std::string socket_path_for(std::string_view identifier);
 
 // The text with each maximal ill-formed UTF-8 subsequence replaced by U+FFFD.

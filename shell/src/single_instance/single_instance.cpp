@@ -1,6 +1,7 @@
 #include "shell/single_instance.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "protocol.hpp"
 #include "shell/app.hpp"
 #include "shell/deep_links.hpp"
+#include "socket_place.hpp"
 
 namespace shell {
 
@@ -30,7 +32,8 @@ SingleInstance::SingleInstance(SingleInstance&& other) noexcept = default;
 SingleInstance::~SingleInstance() = default;
 
 std::string SingleInstance::socket_path(std::string_view identifier) {
-  return single_instance::socket_path_for(identifier);
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read while the process has one thread
+  return single_instance::instance_socket_path(identifier, std::getenv("XDG_RUNTIME_DIR"));
 }
 
 Status SingleInstance::assemble(const AssemblyContext& context) {
@@ -47,6 +50,7 @@ Status SingleInstance::assemble(const AssemblyContext& context) {
       state_->socket = std::move(outcome.socket);
       break;
     case single_instance::GuardOutcome::Kind::inactive:
+      if (outcome.notice) (void)std::fprintf(stderr, "%s\n", outcome.notice->c_str());
       break;
   }
   return {};

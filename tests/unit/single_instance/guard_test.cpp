@@ -129,7 +129,13 @@ TEST_F(GuardTest, FilesThatAreNotOurSocketLeaveTheGuardInactiveAndStayUntouched)
     test.make(path_);
     const auto before = identity_of(path_);
     ASSERT_TRUE(before.has_value());
-    EXPECT_EQ(Guard::acquire(path_, "secret").kind, Kind::inactive);
+    const GuardOutcome outcome = Guard::acquire(path_, "secret");
+    EXPECT_EQ(outcome.kind, Kind::inactive);
+    // The user learns why this launch runs on its own, and nothing of its arguments.
+    ASSERT_TRUE(outcome.notice.has_value());
+    EXPECT_NE(outcome.notice->find(path_), std::string::npos) << *outcome.notice;
+    EXPECT_NE(outcome.notice->find("does not own"), std::string::npos) << *outcome.notice;
+    EXPECT_EQ(outcome.notice->find("secret"), std::string::npos) << *outcome.notice;
     EXPECT_EQ(identity_of(path_), before);
     ::unlink(path_.c_str());
     ::unlink((path_ + ".target").c_str());
@@ -138,7 +144,9 @@ TEST_F(GuardTest, FilesThatAreNotOurSocketLeaveTheGuardInactiveAndStayUntouched)
 
 TEST_F(GuardTest, PathTooLongForASocketLeavesTheGuardInactive) {
   const std::string path = "/tmp/" + std::string(120, 'x') + "_si.sock";
-  EXPECT_EQ(Guard::acquire(path, "m").kind, Kind::inactive);
+  const GuardOutcome outcome = Guard::acquire(path, "m");
+  EXPECT_EQ(outcome.kind, Kind::inactive);
+  EXPECT_FALSE(outcome.notice.has_value()) << "nobody else holds the path";
   EXPECT_FALSE(identity_of(path).has_value());
 }
 
@@ -208,10 +216,38 @@ TEST_F(GuardTest, ListenerOfAnotherUserIsNeverHandedAnything) {
     return 0;
   });
   ASSERT_EQ(stranger.next_report(), 1);
-  EXPECT_EQ(Guard::acquire(path_, encode_message("/w", {"p", "uxa://auth?code=SECRET123"})).kind,
-            Kind::inactive);
+  const GuardOutcome outcome =
+      Guard::acquire(path_, encode_message("/w", {"p", "uxa://auth?code=SECRET123"}));
+  EXPECT_EQ(outcome.kind, Kind::inactive);
+  ASSERT_TRUE(outcome.notice.has_value());
+  EXPECT_NE(outcome.notice->find("does not own"), std::string::npos) << *outcome.notice;
+  EXPECT_EQ(outcome.notice->find("SECRET123"), std::string::npos) << *outcome.notice;
   EXPECT_EQ(stranger.next_report(), 0) << "bytes the other user's listener received";
   EXPECT_EQ(stranger.wait(), 0);
+}
+
+// The longest argument lists the kernel passes reach the running instance whole.
+TEST_F(GuardTest, ArgumentListsPastOneMegabyteAreHandedOver) {
+  auto listener = serve();
+  ASSERT_NE(listener, nullptr);
+  std::vector<std::string> arguments{"/usr/bin/app"};
+  for (char letter = 'a'; letter < 'a' + 12; ++letter)
+    arguments.emplace_back(125'000, letter);
+  const GuardOutcome outcome = Guard::acquire(path_, encode_message("/w", arguments));
+  ASSERT_EQ(outcome.kind, Kind::handed_off);
+  EXPECT_EQ(inbox_.wait_for(1), (std::vector<HandOff>{{"/w", arguments}}));
+}
+
+TEST_F(GuardTest, AHandOffTheRunningInstanceRefusesIsReported) {
+  auto listener = serve(Listener::Limits{.max_message_bytes = 1024});
+  ASSERT_NE(listener, nullptr);
+  // Far more than the socket buffers hold, so the refusal reaches the sender.
+  const std::string message = encode_message("/w", {"p", std::string(std::size_t{8} << 20U, 's')});
+  const GuardOutcome outcome = Guard::acquire(path_, message);
+  EXPECT_EQ(outcome.kind, Kind::inactive);
+  ASSERT_TRUE(outcome.notice.has_value());
+  EXPECT_NE(outcome.notice->find("did not take this launch"), std::string::npos) << *outcome.notice;
+  EXPECT_EQ(outcome.notice->find("sss"), std::string::npos);
 }
 
 TEST_F(GuardTest, ClientOfAnotherUserIsIgnored) {

@@ -64,7 +64,7 @@ TEST_F(ListenerTest, MisbehavingClientsNeitherReachTheHandlerNorStopTheService) 
        {}},
       {"sends more than the size bound",
        [](const std::string& path) {
-         connect_and_send(path, encode_message("/big", {std::string(kMaxMessageBytes, 'a')}));
+         connect_and_send(path, encode_message("/big", {std::string(largest_message_bytes(), 'a')}));
          return Descriptor();
        },
        {}},
