@@ -1,9 +1,11 @@
 """End-to-end tests of what the app keeps for the user: the session's cookies from one run
 to the next, and downloads saved into the download folder without losing a byte."""
 
+import base64
 import os
 import shutil
 import stat
+import time
 import unittest
 
 import harness
@@ -91,6 +93,130 @@ class CookiesTest(DataCase):
         self.assertIn(self.cookie_file(), said[0])
         self.quit(app)
 
+
+# Bytes that a lost or doubled chunk, or a text conversion, would change.
+REPORT_BYTES = bytes((i * 7 + i // 251) % 256 for i in range(300_000))
+PAGE_MADE = "des octets faits par la page\n\u00e9\u0000\u00ff".encode()
+FOLDER_NAME = "Téléchargements"
+
+
+class DownloadsTest(DataCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.server.pages["/rapport"] = ("application/pdf", REPORT_BYTES, {
+            "Content-Disposition": 'attachment; filename="rapport.pdf"'})
+        cls.server.pages["/piege"] = ("application/octet-stream", b"x", {
+            "Content-Disposition": 'attachment; filename="../../.bashrc"'})
+        cls.notifications = cls.session.spawn([os.path.join(harness.BIN_DIR, "fake-notifications")], stdin=True)
+        cls.notifications.wait_for_line("ready")
+        with open(os.path.join(cls.session.env["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w", encoding="utf-8") as dirs:
+            dirs.write(f'# the user\'s folders\nXDG_DOWNLOAD_DIR="$HOME/{FOLDER_NAME}"\n')
+
+    def setUp(self):
+        super().setUp()
+        self.folder = os.path.join(self.session.env["HOME"], FOLDER_NAME)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+        self.notified_from = len(self.notifications.lines)
+
+    def tearDown(self):
+        super().tearDown()
+        if os.geteuid() == 0:
+            self.session.run(["chattr", "-i", self.folder])
+        os.chmod(self.folder, 0o755)
+
+    def files(self):
+        return sorted(os.listdir(self.folder))
+
+    def content(self, name):
+        with open(os.path.join(self.folder, name), "rb") as file:
+            return file.read()
+
+    def wait_for_files(self, names):
+        return harness.wait_until(lambda: self.files() == sorted(names), timeout=20,
+                                  what=f"exactly {sorted(names)} in the download folder (now {self.files()})")
+
+    def click_link(self, href, download=None):
+        attribute = "" if download is None else f"a.download = {download!r};"
+        self.run_in_page(f"{{ const a = document.createElement('a'); a.href = {href}; {attribute}"
+                         "document.body.append(a); a.click(); a.remove(); }")
+
+    def notification(self, predicate=lambda line: True):
+        return self.notifications.wait_for_line(lambda line: line.startswith("notify") and predicate(line),
+                                                timeout=20, start=self.notified_from)
+
+    def hide_window(self):
+        self.session.wmctrl("-c", "Uxa")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+
+    def test_two_downloads_of_a_taken_name_keep_the_users_file_and_save_both(self):
+        mine = b"le fichier de l'utilisateur, qui ne doit pas bouger"
+        with open(os.path.join(self.folder, "rapport.pdf"), "wb") as file:
+            file.write(mine)
+        self.start_app()
+        self.click_link("'/rapport'")
+        self.wait_for_files(["rapport.pdf", "rapport (1).pdf"])
+        self.click_link("'/rapport'")
+        self.wait_for_files(["rapport.pdf", "rapport (1).pdf", "rapport (2).pdf"])
+        self.assertEqual(self.content("rapport.pdf"), mine)
+        self.assertEqual(self.content("rapport (1).pdf"), REPORT_BYTES)
+        self.assertEqual(self.content("rapport (2).pdf"), REPORT_BYTES)
+        time.sleep(0.5)
+        self.assertEqual(len(self.files()), 3, "no temporary file is left")
+        self.session.screenshot("downloads-saved")
+
+    def test_files_the_page_makes_are_saved_with_their_bytes(self):
+        self.start_app()
+        self.click_link(f"URL.createObjectURL(new Blob([Uint8Array.from(atob("
+                        f"{base64.b64encode(PAGE_MADE).decode()!r}), c => c.charCodeAt(0))]))", "notes.txt")
+        self.wait_for_files(["notes.txt"])
+        self.assertEqual(self.content("notes.txt"), PAGE_MADE)
+        self.click_link(f"'data:application/octet-stream;base64,{base64.b64encode(PAGE_MADE).decode()}'",
+                        "donnees.bin")
+        self.wait_for_files(["donnees.bin", "notes.txt"])
+        self.assertEqual(self.content("donnees.bin"), PAGE_MADE)
+
+    def test_a_name_from_the_server_stays_in_the_folder_and_is_not_hidden(self):
+        self.start_app()
+        self.click_link("'/piege'")
+        self.wait_for_files(["bashrc"])
+        self.assertFalse(os.path.exists(os.path.join(self.session.env["HOME"], ".bashrc")))
+
+    def test_a_download_ending_while_the_window_is_hidden_is_notified_and_the_notice_brings_it_back(self):
+        self.start_app()
+        self.hide_window()
+        self.click_link("'/rapport'")
+        line = self.notification()
+        self.wait_for_files(["rapport.pdf"])
+        number, text = line.split(" ", 2)[1:]
+        application, title, body, actions = text.split("|")
+        self.assertEqual(application, "Uxa")
+        self.assertEqual(title, "Téléchargement terminé")
+        self.assertIn("« rapport.pdf »", body)
+        self.assertIn(FOLDER_NAME, body)
+        self.assertTrue(actions.startswith("default,"))
+        self.notifications.send(f"invoke {number} default")
+        harness.wait_until(self.is_shown, what="the window back on screen")
+
+    def test_a_folder_that_cannot_be_written_reports_a_failure_and_leaves_nothing(self):
+        self.make_folder_unwritable()
+        app = self.start_app()
+        self.hide_window()
+        self.click_link("'/rapport'")
+        line = self.notification()
+        self.assertIn("Échec du téléchargement", line)
+        self.assertIn("« rapport.pdf » a échoué", line)
+        time.sleep(0.5)
+        self.assertEqual(self.files(), [])
+        self.assertIsNone(app.popen.poll(), "the app runs on")
+
+    def make_folder_unwritable(self):
+        """Permissions do not stop root, an immutable folder does."""
+        if os.geteuid() == 0:
+            self.session.run(["chattr", "+i", self.folder])
+        else:
+            os.chmod(self.folder, 0o555)
 
 if __name__ == "__main__":
     unittest.main()

@@ -7,6 +7,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include "default_handler.hpp"
 #include "gtk_window.hpp"
 #include "guarded.hpp"
 #include "menu_items.hpp"
@@ -179,19 +180,7 @@ Status GtkPlatform::register_shortcut(const Shortcut& shortcut) {
 }
 
 Status GtkPlatform::open_uri(std::string_view uri) {
-  const std::string text(uri);
-  // Only a complete absolute URI is handed on, and as a URI: the handler never sees text
-  // that could read as a file name or a command-line option.
-  if (g_uri_is_valid(text.c_str(), G_URI_FLAGS_NONE, nullptr) == FALSE) {
-    return make_error("not an absolute URI");
-  }
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error) == FALSE) {
-    std::string description = error != nullptr ? error->message : "no application handles this address";
-    g_clear_error(&error);
-    return make_error(std::move(description));
-  }
-  return {};
+  return open_with_default_handler(std::string(uri));
 }
 
 }  // namespace shell::gtk

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "active_window.hpp"
+#include "download_panel.hpp"
 #include "guarded.hpp"
 
 namespace shell::gtk {
@@ -45,8 +46,13 @@ GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, platform::Wi
       web_view_(std::move(web_view)),
       events_(events) {
   g_object_ref_sink(window_);
-  gtk_container_add(GTK_CONTAINER(window_), web_view_->widget());
+  // The web view fills the window; the downloads panel floats over it.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), web_view_->widget());
+  DownloadPanel::attach(GTK_OVERLAY(overlay), WEBKIT_WEB_VIEW(web_view_->widget()));
+  gtk_container_add(GTK_CONTAINER(window_), overlay);
   gtk_widget_show(web_view_->widget());
+  gtk_widget_show(overlay);
   connect(window_, "delete-event", &GtkNativeWindow::on_delete, this);
   connect(window_, "configure-event", &GtkNativeWindow::on_configure, this);
   connect(window_, "window-state-event", &GtkNativeWindow::on_window_state, this);

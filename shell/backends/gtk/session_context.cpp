@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <glib/gstdio.h>
 
@@ -75,10 +76,13 @@ std::unique_ptr<SessionContext> SessionContext::create(const platform::WebSessio
     }
   }
   g_object_unref(manager);  // the context holds its own reference
-  return std::make_unique<SessionContext>(context);
+  auto made = std::make_unique<SessionContext>(context, session.downloads);
+  g_object_unref(context);  // the session holds its own reference
+  return made;
 }
 
-SessionContext::SessionContext(WebKitWebContext* context) : context_(context) {}
+SessionContext::SessionContext(WebKitWebContext* context, platform::DownloadRules rules)
+    : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))), downloads_(context_, std::move(rules)) {}
 
 SessionContext::~SessionContext() {
   g_object_unref(context_);

@@ -1,12 +1,13 @@
 #pragma once
 
 // The WebKit context every web view of the process shares: website data, caches and
-// persistent cookies in the user's folders for this application.
+// persistent cookies in the user's folders for this application, and its downloads.
 
 #include <memory>
 
 #include <webkit2/webkit2.h>
 
+#include "downloads.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
 
@@ -17,7 +18,7 @@ class SessionContext {
   // Never fails: an error in `cookie_problem` says that cookies stay in memory.
   static std::unique_ptr<SessionContext> create(const platform::WebSession& session, Status& cookie_problem);
 
-  explicit SessionContext(WebKitWebContext* context);
+  SessionContext(WebKitWebContext* context, platform::DownloadRules rules);
   ~SessionContext();
   SessionContext(const SessionContext&) = delete;
   SessionContext& operator=(const SessionContext&) = delete;
@@ -26,6 +27,7 @@ class SessionContext {
 
  private:
   WebKitWebContext* context_;
+  Downloads downloads_;
 };
 
 }  // namespace shell::gtk

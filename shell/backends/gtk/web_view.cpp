@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "guarded.hpp"
+#include "page_download.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -123,6 +124,8 @@ gboolean WebView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (web_view->decide_navigation(uri)) {
     webkit_policy_decision_use(decision);
+  } else if (is_download_made_by_page(uri != nullptr ? uri : "", web_view->committed_origin())) {
+    webkit_policy_decision_download(decision);
   } else {
     webkit_policy_decision_ignore(decision);
   }
@@ -172,12 +175,7 @@ std::string WebView::committed_origin() const {
   if (committed_uri_.empty()) {
     return "null";
   }
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(committed_uri_.c_str());
-  gchar* text = webkit_security_origin_to_string(origin);
-  std::string serialized = text != nullptr ? text : "null";
-  g_free(text);
-  webkit_security_origin_unref(origin);
-  return serialized;
+  return serialized_origin(committed_uri_);
 }
 
 platform::PageReply WebView::deliver(PageMessage::Sender sender, JSCValue* value) {

@@ -1,0 +1,188 @@
+#include "download_job.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+#include <glib/gstdio.h>
+
+#include "download_texts.hpp"
+#include "guarded.hpp"
+
+namespace shell::gtk {
+namespace {
+
+template <class Handler>
+void connect(gpointer instance, const char* signal, Handler handler, gpointer data) {
+  g_signal_connect(instance, signal, reinterpret_cast<GCallback>(handler),
+                   data);  // NOLINT: GLib's untyped callbacks
+}
+
+constexpr mode_t kNewFolder = 0755;  // reduced by the file-creation mask, as any program's
+constexpr mode_t kNewFile = 0666;
+
+// Moves `from` to `to` unless `to` exists. File systems without no-replace renames get a
+// hard link and an unlink, which is as safe.
+platform::NameClaim move_without_replacing(const std::string& from, const std::string& to, int& error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return platform::NameClaim::claimed;
+  }
+  if (errno == EINVAL || errno == ENOSYS) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return platform::NameClaim::claimed;
+    }
+  }
+  if (errno == EEXIST) return platform::NameClaim::taken;
+  error = errno;
+  return platform::NameClaim::failed;
+}
+
+}  // namespace
+
+DownloadJob::DownloadJob(WebKitDownload* download, const platform::DownloadRules& rules, Report report,
+                         Done done)
+    : download_(WEBKIT_DOWNLOAD(g_object_ref(download))),
+      rules_(rules),
+      report_(std::move(report)),
+      done_(std::move(done)) {
+  state_.folder = rules_.folder;
+  // Until the response names the file, the address does: a download can fail before that.
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download_));
+  state_.name = rules_.file_name(uri != nullptr ? uri : "");
+  connect(download_, "decide-destination", &DownloadJob::on_decide_destination, this);
+  connect(download_, "received-data", &DownloadJob::on_received_data, this);
+  connect(download_, "failed", &DownloadJob::on_failed, this);
+  connect(download_, "finished", &DownloadJob::on_finished, this);
+}
+
+DownloadJob::~DownloadJob() {
+  g_signal_handlers_disconnect_by_data(download_, this);
+  if (!ended_) webkit_download_cancel(download_);
+  remove_partial_file();
+  g_object_unref(download_);
+}
+
+void DownloadJob::cancel() {
+  if (!ended_) webkit_download_cancel(download_);
+}
+
+WebKitWebView* DownloadJob::web_view() const {
+  return webkit_download_get_web_view(download_);
+}
+
+gboolean DownloadJob::on_decide_destination(WebKitDownload* /*download*/, const gchar* suggested,
+                                            gpointer self) {
+  call_guarded("deciding where a download goes",
+               [&] { static_cast<DownloadJob*>(self)->decide_destination(suggested); });
+  return TRUE;  // never WebKit's own choice, which replaces files
+}
+
+void DownloadJob::decide_destination(const char* suggested) {
+  state_.name = rules_.file_name(suggested != nullptr ? suggested : "");
+  if (rules_.folder.empty()) {
+    fail(no_download_folder());
+    return;
+  }
+  if (g_mkdir_with_parents(rules_.folder.c_str(), kNewFolder) != 0) {
+    fail(folder_refused(rules_.folder, errno));
+    return;
+  }
+  // Hidden while it grows, and unique: WebKit may overwrite this file, and only this one.
+  std::string name_template = rules_.folder + "/." + state_.name + ".XXXXXX.part";
+  const int file = g_mkstemp_full(name_template.data(), O_RDWR | O_CLOEXEC, kNewFile);
+  if (file < 0) {
+    fail(folder_refused(rules_.folder, errno));
+    return;
+  }
+  ::close(file);
+  temporary_path_ = name_template;
+  gchar* uri = g_filename_to_uri(temporary_path_.c_str(), nullptr, nullptr);
+  webkit_download_set_allow_overwrite(download_, TRUE);
+  webkit_download_set_destination(download_, uri);
+  g_free(uri);
+  publish();
+}
+
+void DownloadJob::on_received_data(WebKitDownload* download, guint64 /*length*/, gpointer self) {
+  auto* job = static_cast<DownloadJob*>(self);
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  const bool sized = response != nullptr && webkit_uri_response_get_content_length(response) > 0;
+  const double fraction = sized ? webkit_download_get_estimated_progress(download) : -1;
+  // A view refreshed for every network chunk would cost more than the download.
+  if (std::floor(fraction * 100) == std::floor(job->state_.fraction * 100)) return;
+  job->state_.fraction = fraction;
+  call_guarded("reporting a download's progress", [&] { job->publish(); });
+}
+
+void DownloadJob::on_failed(WebKitDownload* /*download*/, GError* error, gpointer self) {
+  auto* job = static_cast<DownloadJob*>(self);
+  call_guarded("reporting a failed download", [&] {
+    job->ended_ = true;
+    job->remove_partial_file();
+    if (!job->own_failure_.empty()) {
+      job->state_.phase = DownloadState::Phase::failed;
+      job->state_.reason = job->own_failure_;
+    } else if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER) !=
+               FALSE) {
+      job->state_.phase = DownloadState::Phase::cancelled;
+    } else {
+      job->state_.phase = DownloadState::Phase::failed;
+      job->state_.reason =
+          g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION) != FALSE
+              ? file_not_written(job->state_.folder)
+              : connection_lost();
+    }
+    job->publish();
+  });
+}
+
+void DownloadJob::on_finished(WebKitDownload* /*download*/, gpointer self) {
+  auto* job = static_cast<DownloadJob*>(self);
+  call_guarded("ending a download", [&] {
+    if (!job->ended_) {
+      job->ended_ = true;
+      job->take_final_name();
+      job->publish();
+    }
+  });
+  // Last: it may destroy the job.
+  call_guarded("letting go of a download", [&] { job->done_(*job); });
+}
+
+void DownloadJob::take_final_name() {
+  int error = 0;
+  const std::string temporary = temporary_path_;
+  const auto claimed = rules_.claim_name(state_.name, [&](const std::string& candidate) {
+    return move_without_replacing(temporary, rules_.folder + "/" + candidate, error);
+  });
+  if (!claimed) {
+    remove_partial_file();
+    state_.phase = DownloadState::Phase::failed;
+    state_.reason = error != 0 ? folder_refused(rules_.folder, error) : no_free_name();
+    return;
+  }
+  temporary_path_.clear();
+  state_.name = *claimed;
+  state_.phase = DownloadState::Phase::saved;
+}
+
+void DownloadJob::fail(std::string reason) {
+  own_failure_ = std::move(reason);
+  webkit_download_cancel(download_);
+}
+
+void DownloadJob::remove_partial_file() {
+  if (temporary_path_.empty()) return;
+  g_remove(temporary_path_.c_str());
+  temporary_path_.clear();
+}
+
+void DownloadJob::publish() {
+  if (report_) report_(*this, state_);
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,174 @@
+#include "download_panel.hpp"
+
+#include <utility>
+
+#include "default_handler.hpp"
+#include "download_texts.hpp"
+#include "guarded.hpp"
+
+namespace shell::gtk {
+namespace {
+
+constexpr const char* kPanelKey = "shell-download-panel";
+constexpr const char* kRowIdKey = "shell-download-row";
+constexpr int kMargin = 12;
+constexpr int kRowWidth = 380;
+
+template <class Handler>
+void connect(gpointer instance, const char* signal, Handler handler, gpointer data) {
+  g_signal_connect(instance, signal, reinterpret_cast<GCallback>(handler),
+                   data);  // NOLINT: GLib's untyped callbacks
+}
+
+std::string file_uri(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string text = uri != nullptr ? uri : "";
+  g_free(uri);
+  return text;
+}
+
+// What a button of a row does; the row is found again by its id, as it may be gone.
+struct ButtonAction {
+  DownloadPanel* panel;
+  std::uint64_t id;
+  void (*act)(DownloadPanel&, std::uint64_t);
+};
+
+}  // namespace
+
+void DownloadPanel::attach(GtkOverlay* overlay, WebKitWebView* view) {
+  g_object_set_data_full(G_OBJECT(view), kPanelKey, new DownloadPanel(overlay),  // NOLINT: owned by the view
+                         [](gpointer panel) { delete static_cast<DownloadPanel*>(panel); });
+}
+
+DownloadPanel* DownloadPanel::of(WebKitWebView* view) {
+  return view != nullptr ? static_cast<DownloadPanel*>(g_object_get_data(G_OBJECT(view), kPanelKey))
+                         : nullptr;
+}
+
+DownloadPanel::DownloadPanel(GtkOverlay* overlay) : stack_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6)) {
+  gtk_widget_set_halign(stack_, GTK_ALIGN_END);
+  gtk_widget_set_valign(stack_, GTK_ALIGN_END);
+  gtk_widget_set_margin_end(stack_, kMargin);
+  gtk_widget_set_margin_bottom(stack_, kMargin);
+  gtk_widget_set_no_show_all(stack_, TRUE);  // shown with its first row
+  gtk_overlay_add_overlay(overlay, stack_);
+  connect(stack_, "destroy", &DownloadPanel::on_stack_destroyed, this);
+}
+
+DownloadPanel::~DownloadPanel() {
+  if (stack_ != nullptr) g_signal_handlers_disconnect_by_data(stack_, this);
+}
+
+void DownloadPanel::on_stack_destroyed(GtkWidget* /*widget*/, gpointer self) {
+  auto* panel = static_cast<DownloadPanel*>(self);
+  panel->stack_ = nullptr;
+  panel->rows_.clear();
+}
+
+DownloadPanel::Row& DownloadPanel::row_for(std::uint64_t id) {
+  const auto found = rows_.find(id);
+  if (found != rows_.end()) return found->second;
+  Row& row = rows_[id];
+  row.box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_style_context_add_class(gtk_widget_get_style_context(row.box), "app-notification");
+  gtk_widget_set_size_request(row.box, kRowWidth, -1);
+  GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+  row.label = gtk_label_new(nullptr);
+  gtk_label_set_xalign(GTK_LABEL(row.label), 0);
+  gtk_label_set_line_wrap(GTK_LABEL(row.label), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(row.label), PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_max_width_chars(GTK_LABEL(row.label), 40);
+  row.progress = gtk_progress_bar_new();
+  gtk_box_pack_start(GTK_BOX(texts), row.label, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(texts), row.progress, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row.box), texts, TRUE, TRUE, 0);
+  row.buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  gtk_widget_set_valign(row.buttons, GTK_ALIGN_CENTER);
+  gtk_box_pack_end(GTK_BOX(row.box), row.buttons, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(stack_), row.box, FALSE, FALSE, 0);
+  gtk_widget_show_all(row.box);
+  gtk_widget_show(stack_);
+  return row;
+}
+
+void DownloadPanel::show(std::uint64_t id, const DownloadState& state, std::function<void()> cancel) {
+  if (stack_ == nullptr) return;
+  Row& row = row_for(id);
+  row.cancel = std::move(cancel);
+  row.path = state.path();
+  row.folder = state.folder;
+  gtk_label_set_text(GTK_LABEL(row.label), download_sentence(state).c_str());
+  const bool running = state.phase == DownloadState::Phase::running;
+  gtk_widget_set_visible(row.progress, running ? TRUE : FALSE);
+  if (running && state.fraction >= 0) {
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(row.progress), state.fraction);
+  } else if (running) {
+    gtk_progress_bar_pulse(GTK_PROGRESS_BAR(row.progress));
+  }
+  if (!row.has_buttons || row.shown != state.phase) set_buttons(id, row, state.phase);
+}
+
+void DownloadPanel::set_buttons(std::uint64_t id, Row& row, DownloadState::Phase phase) {
+  row.shown = phase;
+  row.has_buttons = true;
+  GList* old = gtk_container_get_children(GTK_CONTAINER(row.buttons));
+  for (GList* item = old; item != nullptr; item = item->next)
+    gtk_widget_destroy(GTK_WIDGET(item->data));
+  g_list_free(old);
+  switch (phase) {
+    case DownloadState::Phase::running:
+      add_button(id, row, kCancelLabel, [](DownloadPanel& panel, std::uint64_t row_id) {
+        const auto found = panel.rows_.find(row_id);
+        if (found != panel.rows_.end() && found->second.cancel) found->second.cancel();
+      });
+      break;
+    case DownloadState::Phase::saved:
+      add_button(id, row, kOpenLabel, [](DownloadPanel& panel, std::uint64_t row_id) {
+        const auto found = panel.rows_.find(row_id);
+        if (found != panel.rows_.end())
+          static_cast<void>(open_with_default_handler(file_uri(found->second.path)));
+      });
+      add_button(id, row, kShowInFolderLabel, [](DownloadPanel& panel, std::uint64_t row_id) {
+        const auto found = panel.rows_.find(row_id);
+        if (found != panel.rows_.end()) {
+          static_cast<void>(open_with_default_handler(file_uri(found->second.folder)));
+        }
+      });
+      [[fallthrough]];
+    case DownloadState::Phase::failed:
+    case DownloadState::Phase::cancelled:
+      add_button(id, row, kCloseLabel,
+                 [](DownloadPanel& panel, std::uint64_t row_id) { panel.close(row_id); });
+      break;
+  }
+  gtk_widget_show_all(row.buttons);
+}
+
+void DownloadPanel::add_button(std::uint64_t id, Row& row, const char* label,
+                               void (*action)(DownloadPanel&, std::uint64_t)) {
+  GtkWidget* button = gtk_button_new_with_label(label);
+  auto* what =
+      new ButtonAction{this, id, action};  // NOLINT(cppcoreguidelines-owning-memory): freed with the button
+  g_object_set_data_full(G_OBJECT(button), kRowIdKey, what,
+                         [](gpointer data) { delete static_cast<ButtonAction*>(data); });
+  connect(
+      button, "clicked",
+      +[](GtkButton* clicked, gpointer /*data*/) {
+        auto* pressed = static_cast<ButtonAction*>(g_object_get_data(G_OBJECT(clicked), kRowIdKey));
+        call_guarded("a download button", [&] { pressed->act(*pressed->panel, pressed->id); });
+      },
+      nullptr);
+  gtk_box_pack_start(GTK_BOX(row.buttons), button, FALSE, FALSE, 0);
+}
+
+void DownloadPanel::close(std::uint64_t id) {
+  const auto found = rows_.find(id);
+  if (found == rows_.end()) return;
+  GtkWidget* box = found->second.box;
+  rows_.erase(found);
+  gtk_widget_destroy(box);
+  if (rows_.empty() && stack_ != nullptr) gtk_widget_hide(stack_);
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,69 @@
+#include "downloads.hpp"
+
+#include <utility>
+
+#include <gtk/gtk.h>
+
+#include "active_window.hpp"
+#include "download_panel.hpp"
+#include "download_texts.hpp"
+#include "guarded.hpp"
+
+namespace shell::gtk {
+namespace {
+
+// Whether the user is looking at `window` now; a notification says what they would miss.
+bool user_sees(GtkWindow* window) {
+  if (gtk_widget_get_visible(GTK_WIDGET(window)) == FALSE) return false;
+  const GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  if (native != nullptr &&
+      (gdk_window_get_state(const_cast<GdkWindow*>(native)) & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+    return false;
+  }
+  return is_active_for_window_manager(window).value_or(gtk_window_is_active(window) != FALSE);
+}
+
+}  // namespace
+
+Downloads::Downloads(WebKitWebContext* context, platform::DownloadRules rules)
+    : context_(context), rules_(std::move(rules)), notifier_(rules_.sender_name) {
+  g_signal_connect(context_, "download-started", reinterpret_cast<GCallback>(&Downloads::on_download_started),
+                   this);  // NOLINT: GLib's untyped callbacks
+}
+
+Downloads::~Downloads() {
+  g_signal_handlers_disconnect_by_data(context_, this);
+  jobs_.clear();
+}
+
+void Downloads::on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer self) {
+  call_guarded("starting a download", [&] { static_cast<Downloads*>(self)->start(download); });
+}
+
+void Downloads::start(WebKitDownload* download) {
+  const std::uint64_t id = next_id_++;
+  jobs_.emplace(
+      id, std::make_unique<DownloadJob>(
+              download, rules_,
+              [this, id](const DownloadJob& job, const DownloadState& state) { report(id, job, state); },
+              [this, id](DownloadJob& /*job*/) { jobs_.erase(id); }));
+}
+
+void Downloads::report(std::uint64_t id, const DownloadJob& job, const DownloadState& state) {
+  WebKitWebView* view = job.web_view();
+  if (DownloadPanel* panel = DownloadPanel::of(view)) {
+    panel->show(id, state, [this, id] { cancel(id); });
+  }
+  if (state.phase == DownloadState::Phase::running || view == nullptr) return;
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (GTK_IS_WINDOW(top) && !user_sees(GTK_WINDOW(top))) {
+    notifier_.notify(notification_title(state), download_sentence(state), GTK_WINDOW(top));
+  }
+}
+
+void Downloads::cancel(std::uint64_t id) {
+  const auto found = jobs_.find(id);
+  if (found != jobs_.end()) found->second->cancel();
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,27 @@
+#include "page_download.hpp"
+
+#include <string_view>
+
+#include <webkit2/webkit2.h>
+
+namespace shell::gtk {
+
+std::string serialized_origin(const std::string& uri) {
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri.c_str());
+  gchar* text = webkit_security_origin_to_string(origin);
+  std::string serialized = text != nullptr ? text : "null";
+  g_free(text);
+  webkit_security_origin_unref(origin);
+  return serialized;
+}
+
+bool is_download_made_by_page(const std::string& uri, const std::string& page_origin) {
+  constexpr std::string_view kBlob = "blob:";
+  constexpr std::string_view kData = "data:";
+  if (page_origin == "null") return false;  // no page of ours has loaded
+  if (uri.starts_with(kData)) return true;
+  // A blob address carries the origin of the document that made it.
+  return uri.starts_with(kBlob) && serialized_origin(uri.substr(kBlob.size())) == page_origin;
+}
+
+}  // namespace shell::gtk
