@@ -34,10 +34,9 @@ void handle_link_event(const shell::AppHandle& app, std::string_view payload) {
 }
 
 shell::Status watch_deep_links(const shell::AppHandle& app) {
-  auto* links = app.facility<shell::DeepLinks>();
-  if (links == nullptr) return {};
-  links->on_open_url([app](std::string_view payload) { handle_link_event(app, payload); });
-  const auto current = links->current();
+  auto& links = app.facility<shell::DeepLinks>();
+  links.on_open_url([app](std::string_view payload) { handle_link_event(app, payload); });
+  const auto current = links.current();
   if (!current || !current->has_value()) return {};
   for (const url::Url& link : **current)
     handle_deep_link(app, link);

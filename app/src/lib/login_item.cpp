@@ -4,34 +4,16 @@
 
 namespace uxa {
 
-namespace {
-
-const shell::LaunchAtLogin* facility(const shell::AppHandle& app) {
-  return app.facility<shell::LaunchAtLogin>();
-}
-
-shell::Error not_available() {
-  return shell::make_error("launch at login is not available");
-}
-
-}  // namespace
-
 shell::Result<bool> login_item_registered(const shell::AppHandle& app) {
-  const auto* login = facility(app);
-  if (login == nullptr) return not_available();
-  return login->is_enabled();
+  return app.facility<shell::LaunchAtLogin>().is_enabled();
 }
 
 shell::Status register_login_item(const shell::AppHandle& app) {
-  const auto* login = facility(app);
-  if (login == nullptr) return not_available();
-  return login->enable();
+  return app.facility<shell::LaunchAtLogin>().enable();
 }
 
 shell::Status unregister_login_item(const shell::AppHandle& app) {
-  const auto* login = facility(app);
-  if (login == nullptr) return not_available();
-  return login->disable();
+  return app.facility<shell::LaunchAtLogin>().disable();
 }
 
 void toggle_login_item(const shell::AppHandle& app, const shell::CheckMenuItem& item) {

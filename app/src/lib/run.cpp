@@ -54,9 +54,14 @@ shell::App assemble(shell::PlatformLoader platform, shell::LaunchContext launch,
       .plugin(shell::LaunchAtLogin({.arguments = {std::string(kLoginMarker)}}))  // 4
       .plugin(shell::WindowState(window_state_settings()))                       // 5
       .plugin(shell::GlobalShortcuts(handle_shortcut))                           // 6
-      .setup(set_up)                                                             // 7
-      .on_window_event(handle_window_event);                                     // 8
-  auto app = std::move(builder).build(std::move(config));                        // 9
+      // What the application's code reaches through its handle must be there.
+      .require<shell::DeepLinks>()
+      .require<shell::UrlLauncher>()
+      .require<shell::LaunchAtLogin>()
+      .require<shell::GlobalShortcuts>()
+      .setup(set_up)                                       // 7
+      .on_window_event(handle_window_event);               // 8
+  auto app = std::move(builder).build(std::move(config));  // 9
   if (!app) fail_fatally("démarrage d'Uxa impossible", app.error().description);
   return std::move(app).value();
 }

@@ -9,18 +9,8 @@
 
 namespace uxa {
 
-namespace {
-
-shell::Status register_with_shell(const shell::AppHandle& app) {
-  auto* shortcuts = app.facility<shell::GlobalShortcuts>();
-  if (shortcuts == nullptr) return shell::make_error("global shortcuts are not available");
-  return shortcuts->register_shortcut(app, kToggleShortcut);
-}
-
-}  // namespace
-
 void register_shortcut(const shell::AppHandle& app) {
-  const auto registered = register_with_shell(app);
+  const auto registered = app.facility<shell::GlobalShortcuts>().register_shortcut(app, kToggleShortcut);
   if (registered) return;
   std::string line = "[uxa] raccourci ⌥ Espace indisponible : ";
   line += registered.error().description;

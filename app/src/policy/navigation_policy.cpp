@@ -39,9 +39,7 @@ bool NavigationPolicy::allow_navigation(const url::Url& target) const {
       return true;
     case NavigationDecision::hand_to_system:
       // What the default handler makes of it is its own business: a failure changes nothing here.
-      if (const auto* launcher = app_.facility<shell::UrlLauncher>()) {
-        static_cast<void>(launcher->open_url(app_, target.href()));
-      }
+      static_cast<void>(app_.facility<shell::UrlLauncher>().open_url(app_, target.href()));
       return false;
     case NavigationDecision::refuse:
       return false;

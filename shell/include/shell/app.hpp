@@ -47,7 +47,10 @@ struct RunEvent {
 };
 
 // A cheap, copyable handle to the running application. Usable from any thread for
-// get_window, exit and post; everything else belongs to the main thread.
+// get_window, exit and post; everything else belongs to the main thread. A handle refers to
+// the application without keeping it alive: only the built App owns it, so the handles that
+// the shell's own callables hold make no cycle. Once the application has gone, get_window
+// finds nothing, exit and post do nothing, and the other calls end the process.
 class AppHandle {
  public:
   [[nodiscard]] std::optional<Window> get_window(std::string_view label) const;
@@ -60,9 +63,19 @@ class AppHandle {
   [[nodiscard]] Result<std::vector<Monitor>> monitors() const;
   [[nodiscard]] platform::Platform& platform() const;
 
-  // The registered facility of type F, or null.
+  // The registered facility of type F. AppBuilder::require makes its presence a condition of
+  // the build, for the facilities the application's code reaches; asking for one that is
+  // missing all the same is a fault of the program, which ends it with F's name.
   template <class F>
-  [[nodiscard]] F* facility() const {
+  requires std::derived_from<F, Facility>
+  [[nodiscard]] F& facility() const {
+    if (F* found = find_facility<F>()) return *found;
+    missing_facility(F::kName);
+  }
+  // The same, or null: for a facility that works with another one when it is there.
+  template <class F>
+  requires std::derived_from<F, Facility>
+  [[nodiscard]] F* find_facility() const {
     for (Facility* candidate : facilities()) {
       if (auto* found = dynamic_cast<F*>(candidate)) return found;
     }
@@ -71,9 +84,11 @@ class AppHandle {
 
  private:
   friend class detail::Core;
-  explicit AppHandle(std::shared_ptr<detail::Core> core) : core_(std::move(core)) {}
+  friend class App;
+  explicit AppHandle(std::weak_ptr<detail::Core> core) : core_(std::move(core)) {}
   [[nodiscard]] std::span<Facility* const> facilities() const;
-  std::shared_ptr<detail::Core> core_;
+  [[noreturn]] static void missing_facility(std::string_view name);
+  std::weak_ptr<detail::Core> core_;
 };
 
 using SetupStep = std::function<Status(const AppHandle& app)>;
@@ -94,7 +109,8 @@ class App {
 
  private:
   friend class AppBuilder;
-  explicit App(AppHandle handle) : handle_(std::move(handle)) {}
+  explicit App(std::shared_ptr<detail::Core> core);
+  std::shared_ptr<detail::Core> core_;  // the one owner; the application ends with this object
   AppHandle handle_;
 };
 
@@ -109,17 +125,30 @@ class AppBuilder {
   requires std::derived_from<F, Facility> AppBuilder& plugin(F facility) {
     return plugin(std::unique_ptr<Facility>(std::make_unique<F>(std::move(facility))));
   }
+  // The build fails unless a facility of type F has been registered.
+  template <class F>
+  requires std::derived_from<F, Facility> AppBuilder& require() {
+    required_.push_back(Requirement{
+        F::kName, [](const Facility& facility) { return dynamic_cast<const F*>(&facility) != nullptr; }});
+    return *this;
+  }
   // Runs once when the loop has started; an error is written to standard error and aborts.
   AppBuilder& setup(SetupStep step);
   AppBuilder& on_window_event(WindowEventHandler handler);
 
-  // Assembles the facilities, then loads the backend.
+  // Checks the required facilities, assembles them all, then loads the backend.
   Result<App> build(Config config) &&;
 
  private:
+  struct Requirement {
+    std::string_view name;
+    bool (*is)(const Facility& facility);
+  };
+
   PlatformLoader loader_;
   LaunchContext launch_;
   std::vector<std::unique_ptr<Facility>> facilities_;
+  std::vector<Requirement> required_;
   SetupStep setup_;
   WindowEventHandler window_event_handler_;
 };

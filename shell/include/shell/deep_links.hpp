@@ -24,7 +24,8 @@ class DeepLinks final : public Facility {
   DeepLinks() = default;
   DeepLinks(DeepLinks&& other) noexcept;
 
-  [[nodiscard]] std::string_view name() const override { return "deep-link"; }
+  static constexpr std::string_view kName = "deep-link";
+  [[nodiscard]] std::string_view name() const override { return kName; }
   // The claimed-scheme URLs among the launch arguments become the current links.
   Status assemble(const AssemblyContext& context) override;
 

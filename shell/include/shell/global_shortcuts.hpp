@@ -16,7 +16,8 @@ class GlobalShortcuts final : public Facility {
  public:
   explicit GlobalShortcuts(ShortcutHandler handler) : handler_(std::move(handler)) {}
 
-  [[nodiscard]] std::string_view name() const override { return "global-shortcut"; }
+  static constexpr std::string_view kName = "global-shortcut";
+  [[nodiscard]] std::string_view name() const override { return kName; }
 
   // Main thread. Fails when the system will not give the combination to this process.
   Status register_shortcut(const AppHandle& app, const Shortcut& shortcut);

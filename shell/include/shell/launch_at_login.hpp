@@ -31,7 +31,8 @@ class LaunchAtLogin final : public Facility {
   LaunchAtLogin(LaunchAtLogin&&) noexcept;
   ~LaunchAtLogin() override;
 
-  [[nodiscard]] std::string_view name() const override { return "launch-at-login"; }
+  static constexpr std::string_view kName = "launch-at-login";
+  [[nodiscard]] std::string_view name() const override { return kName; }
   // Takes the executable's absolute, link-resolved path; fails without one, or when the
   // login item's name cannot name a file.
   Status assemble(const AssemblyContext& context) override;

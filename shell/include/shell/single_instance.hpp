@@ -26,7 +26,8 @@ class SingleInstance final : public Facility {
   SingleInstance(SingleInstance&& other) noexcept;
   ~SingleInstance() override;
 
-  [[nodiscard]] std::string_view name() const override { return "single-instance"; }
+  static constexpr std::string_view kName = "single-instance";
+  [[nodiscard]] std::string_view name() const override { return kName; }
   // Hands off and ends the process, or claims the socket; connections that arrive before
   // start() wait in the socket's queue.
   Status assemble(const AssemblyContext& context) override;

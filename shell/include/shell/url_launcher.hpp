@@ -23,7 +23,8 @@ class UrlLauncher final : public Facility {
   UrlLauncher() = default;
   explicit UrlLauncher(Settings settings) : settings_(settings) {}
 
-  [[nodiscard]] std::string_view name() const override { return "url-launcher"; }
+  static constexpr std::string_view kName = "url-launcher";
+  [[nodiscard]] std::string_view name() const override { return kName; }
   [[nodiscard]] std::vector<platform::UserScript> user_scripts() const override;
   std::optional<Status> page_command(const AppHandle& app, std::string_view command,
                                      std::string_view url) override;

@@ -51,7 +51,8 @@ class WindowState final : public Facility {
   WindowState(WindowState&& other) noexcept;
   ~WindowState() override;
 
-  [[nodiscard]] std::string_view name() const override { return "window-state"; }
+  static constexpr std::string_view kName = "window-state";
+  [[nodiscard]] std::string_view name() const override { return kName; }
   // Loads the records; never fails, a file that cannot be used counts as no file.
   Status assemble(const AssemblyContext& context) override;
   void window_created(const AppHandle& app, const Window& window) override;

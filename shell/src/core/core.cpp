@@ -68,25 +68,20 @@ Status Core::attach_platform(std::unique_ptr<platform::Platform> platform) {
   });
 }
 
-int Core::run(RunEventHandler handler) {
-  run_handler_ = std::move(handler);
-  const int code = platform_->run(*this);
-  let_go_of_handles();
-  return code;
+Core& Core::of(const AppHandle& app) {
+  const std::shared_ptr<Core> core = app.core_.lock();
+  if (!core) {
+    static_cast<void>(
+        std::fprintf(stderr, "shell: an application handle was used after its application ended\n"));
+    static_cast<void>(std::fflush(stderr));
+    std::abort();
+  }
+  return *core;
 }
 
-// Navigation hooks and facilities keep application handles, and so this core, alive. Once
-// the loop has ended nothing calls them again; letting them go lets the core and the native
-// objects it owns be destroyed with the last handle from outside, and stops the facilities'
-// threads.
-void Core::let_go_of_handles() {
-  {
-    const std::lock_guard lock(windows_mutex_);
-    for (auto& [label, entry] : windows_)
-      entry->navigation_hook = nullptr;
-  }
-  facility_pointers_.clear();
-  facilities_.clear();
+int Core::run(RunEventHandler handler) {
+  run_handler_ = std::move(handler);
+  return platform_->run(*this);
 }
 
 void Core::post(std::function<void()> task) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The state behind every AppHandle: configuration, facilities, the backend, the window
-// registry and the tray handlers. One Core exists per built application; handles share it.
+// registry and the tray handlers. One Core exists per built application; the App owns it
+// and handles only refer to it, so the callables it keeps cannot keep it alive.
 
 #include <map>
 #include <memory>
@@ -27,10 +28,11 @@ class Core final : public platform::DesktopEvents, public std::enable_shared_fro
   Core& operator=(const Core&) = delete;
   ~Core() override;
 
-  static Core& of(const AppHandle& app) { return *app.core_; }
-  static AppHandle handle_for(std::shared_ptr<Core> core) { return AppHandle(std::move(core)); }
+  // The core behind a handle whose application is alive; ends the process otherwise. The
+  // reference holds while the App that owns the core does.
+  static Core& of(const AppHandle& app);
   static Window window_for(std::shared_ptr<WindowEntry> entry) { return Window(std::move(entry)); }
-  [[nodiscard]] AppHandle handle() { return AppHandle(shared_from_this()); }
+  [[nodiscard]] AppHandle handle() { return AppHandle(weak_from_this()); }
 
   // Assembly, in the order AppBuilder::build runs it.
   Status assemble_facilities();
@@ -81,7 +83,6 @@ class Core final : public platform::DesktopEvents, public std::enable_shared_fro
   };
 
   void run_exit_sequence(int code);
-  void let_go_of_handles();
   void notify_run_handler(RunEvent event);
   [[nodiscard]] bool granted(const std::string& window_label, const platform::PageMessage& message,
                              std::string_view command, const std::optional<std::string>& url) const;

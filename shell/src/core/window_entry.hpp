@@ -28,7 +28,7 @@ struct WindowEntry final : platform::WindowEvents, std::enable_shared_from_this<
 
   const std::string label;
   const std::weak_ptr<Core> core;
-  NavigationHook navigation_hook;                  // main thread only; dropped when the loop ends
+  NavigationHook navigation_hook;                  // main thread only
   std::unique_ptr<platform::NativeWindow> native;  // null once the application has ended
 
  private:

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -63,7 +64,8 @@ namespace {
 // launch reaches the application's callback.
 void hand_over(const AppHandle& app, const SecondLaunchCallback& callback,
                single_instance::HandOff hand_off) {
-  if (auto* links = app.facility<DeepLinks>(); links != nullptr && hand_off.arguments.size() > 1) {
+  // Without the deep-link facility no scheme is claimed, and every launch is a plain one.
+  if (auto* links = app.find_facility<DeepLinks>(); links != nullptr && hand_off.arguments.size() > 1) {
     // The program path is never a link, as at the first launch.
     const std::vector<std::string> urls(hand_off.arguments.begin() + 1, hand_off.arguments.end());
     if (links->deliver(urls)) return;
@@ -71,13 +73,28 @@ void hand_over(const AppHandle& app, const SecondLaunchCallback& callback,
   if (callback) callback(app, std::move(hand_off.arguments), std::move(hand_off.working_directory));
 }
 
+// The handling is the application's: whatever it throws stops here, off the toolkit's loop.
+void report_failed_hand_over(const char* what) {
+  static_cast<void>(std::fprintf(stderr, "single-instance: handing over a later launch threw: %s\n", what));
+  static_cast<void>(std::fflush(stderr));
+}
+
 }  // namespace
 
 void SingleInstance::start(const AppHandle& app) {
   if (!state_->socket) return;
-  auto handler = [callback = state_->callback, app](single_instance::HandOff hand_off) {
-    app.post([app, callback, hand_off = std::move(hand_off)]() mutable {
-      hand_over(app, callback, std::move(hand_off));
+  // The listener's thread posts straight to the platform, which outlives this facility, and
+  // never takes hold of the application: so it can never be the one that ends it.
+  platform::Platform& platform = app.platform();
+  auto handler = [&platform, callback = state_->callback, app](single_instance::HandOff hand_off) {
+    platform.post([app, callback, hand_off = std::move(hand_off)]() mutable {
+      try {
+        hand_over(app, callback, std::move(hand_off));
+      } catch (const std::exception& error) {
+        report_failed_hand_over(error.what());
+      } catch (...) {
+        report_failed_hand_over("unknown exception");
+      }
     });
   };
   auto listener = single_instance::Listener::start(std::move(*state_->socket), std::move(handler));

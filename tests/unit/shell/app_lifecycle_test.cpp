@@ -9,7 +9,9 @@
 
 #include "recording_facility.hpp"
 #include "shell/app.hpp"
+#include "shell/global_shortcuts.hpp"
 #include "shell/sim/desktop.hpp"
+#include "shell/url_launcher.hpp"
 
 namespace shell {
 namespace {
@@ -86,6 +88,98 @@ TEST(AppLifecycle, FailedAssemblyIsTheBuildErrorAndLoadsNoBackend) {
   ASSERT_FALSE(app.has_value());
   EXPECT_EQ(app.error().description, "broken: socket in use");
   EXPECT_THAT(*f.journal, ElementsAre("first assemble", "broken assemble"));
+}
+
+TEST(AppLifecycle, AMissingRequiredFacilityFailsTheBuildBeforeAnythingIsAssembled) {
+  Fixture f;
+  auto builder = f.builder();
+  builder.plugin(UrlLauncher()).require<UrlLauncher>().require<GlobalShortcuts>();
+  auto app = std::move(builder).build(Config{});
+  ASSERT_FALSE(app.has_value());
+  EXPECT_EQ(app.error().description, "the global-shortcut facility is not registered");
+  EXPECT_TRUE(f.journal->empty());
+}
+
+TEST(AppLifecycle, RequiredFacilitiesThatAreThereLetTheBuildGoOn) {
+  Fixture f;
+  auto builder = f.builder();
+  builder.plugin(UrlLauncher()).require<UrlLauncher>();
+  auto app = std::move(builder).build(Config{});
+  ASSERT_TRUE(app.has_value()) << app.error().description;
+  EXPECT_EQ(&app->handle().facility<UrlLauncher>(), app->handle().find_facility<UrlLauncher>());
+  EXPECT_EQ(app->handle().find_facility<GlobalShortcuts>(), nullptr);
+}
+
+// Keeps the handle it is started with, as a listener does, and says when it is destroyed.
+class HandleKeeper final : public Facility {
+ public:
+  explicit HandleKeeper(std::shared_ptr<bool> destroyed) : destroyed_(std::move(destroyed)) {}
+  HandleKeeper(const HandleKeeper&) = delete;
+  HandleKeeper& operator=(const HandleKeeper&) = delete;
+  HandleKeeper(HandleKeeper&&) = delete;
+  HandleKeeper& operator=(HandleKeeper&&) = delete;
+  ~HandleKeeper() override { *destroyed_ = true; }
+  [[nodiscard]] std::string_view name() const override { return "handle-keeper"; }
+  void start(const AppHandle& app) override { kept_ = app; }
+
+ private:
+  std::shared_ptr<bool> destroyed_;
+  std::optional<AppHandle> kept_;
+};
+
+TEST(AppLifecycle, TheApplicationEndsWithItsAppWhateverItsCallablesHold) {
+  sim::Desktop desktop;
+  auto destroyed = std::make_shared<bool>(false);
+  auto held = std::make_shared<std::optional<AppHandle>>();
+  {
+    AppBuilder builder(desktop.loader(), testing::test_launch());
+    builder.plugin(std::make_unique<HandleKeeper>(destroyed));
+    // Each callable the application keeps holds a handle to it.
+    builder.setup([held](const AppHandle& app) {
+      *held = app;
+      return Status{};
+    });
+    builder.on_window_event([held](const Window&, WindowEvent&) { static_cast<void>(held); });
+    auto app = std::move(builder).build(Config{});
+    ASSERT_TRUE(app.has_value()) << app.error().description;
+    static_cast<void>(std::move(app).value().run_until_exit([held](const AppHandle&, const RunEvent&) {}));
+    EXPECT_FALSE(*destroyed);
+  }
+  EXPECT_TRUE(*destroyed);
+  ASSERT_TRUE(held->has_value());
+  const AppHandle& after = **held;
+  EXPECT_FALSE(after.get_window("main").has_value());
+  EXPECT_FALSE(after.monitors().has_value());
+  bool ran = false;
+  after.post([&ran] { ran = true; });
+  after.exit(1);
+  EXPECT_FALSE(ran);
+}
+
+TEST(AppLifecycleDeathTest, AskingForAFacilityThatIsNotThereEndsTheProcessNamingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        sim::Desktop desktop;
+        auto app = AppBuilder(desktop.loader(), testing::test_launch()).build(Config{});
+        if (app) static_cast<void>(app->handle().facility<GlobalShortcuts>());
+      },
+      "the global-shortcut facility was asked for but not registered");
+}
+
+TEST(AppLifecycleDeathTest, AHandleUsedForConfigurationAfterTheEndEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        sim::Desktop desktop;
+        std::optional<AppHandle> handle;
+        {
+          auto app = AppBuilder(desktop.loader(), testing::test_launch()).build(Config{});
+          if (app) handle = app->handle();
+        }
+        if (handle) static_cast<void>(handle->config());
+      },
+      "an application handle was used after its application ended");
 }
 
 TEST(AppLifecycle, BackendLoadErrorIsTheBuildError) {

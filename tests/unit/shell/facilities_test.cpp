@@ -48,8 +48,7 @@ TEST(UrlLauncher, OpensOnlyAbsoluteUrlsOnTheMainThread) {
   ASSERT_TRUE(app.has_value()) << app.error().description;
   const AppHandle handle = app->handle();
   desktop.then([&](sim::Desktop& d) {
-    auto* launcher = handle.facility<UrlLauncher>();
-    ASSERT_NE(launcher, nullptr);
+    const auto* launcher = &handle.facility<UrlLauncher>();
     EXPECT_TRUE(launcher->open_url(handle, "mailto:someone@example.com").has_value());
     EXPECT_TRUE(launcher->open_url(handle, "https://EXAMPLE.com/a b").has_value());
     EXPECT_FALSE(launcher->open_url(handle, "relative/path").has_value());
@@ -75,8 +74,7 @@ TEST(GlobalShortcuts, RegistersThroughTheBackendAndDeliversEachEvent) {
   const AppHandle handle = app->handle();
   const Shortcut alt_space{Modifier::alt, Key::space};
   desktop.then([&](sim::Desktop& d) {
-    auto* shortcuts = handle.facility<GlobalShortcuts>();
-    ASSERT_NE(shortcuts, nullptr);
+    auto* shortcuts = &handle.facility<GlobalShortcuts>();
     ASSERT_TRUE(shortcuts->register_shortcut(handle, alt_space).has_value());
     EXPECT_THAT(d.registered_shortcuts(), ::testing::ElementsAre(alt_space));
     d.fail("register_shortcut");
