@@ -1,5 +1,5 @@
 #include "lib/run.hpp"
 
-int main() {
-  uxa::run();
+int main(int argc, char** argv) {
+  uxa::run(argc, argv);
 }

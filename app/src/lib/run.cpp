@@ -75,8 +75,9 @@ int run_on(shell::PlatformLoader platform, shell::LaunchContext launch, std::str
       .run_until_exit(handle_run_event);  // 10
 }
 
-void run() {
-  assemble(shell::desktop_platform(), shell::LaunchContext::current(), product_configuration(page_grants()))
+void run(int argc, const char* const* argv) {
+  assemble(shell::desktop_platform(), shell::LaunchContext::of_process(argc, argv),
+           product_configuration(page_grants()))
       .run(handle_run_event);  // 10
 }
 

@@ -4,8 +4,9 @@
 
 namespace uxa {
 
-// The whole program: assembles the application on the desktop backend and runs it.
-[[noreturn]] void run();
+// The whole program: assembles the application on the desktop backend and runs it, with
+// the arguments the process entry received.
+[[noreturn]] void run(int argc, const char* const* argv);
 
 // The same on any backend with any launch context, returning the exit code when the event
 // loop ends. Start-up failures still end the process with their message. Tests give each run

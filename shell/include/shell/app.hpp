@@ -37,7 +37,8 @@ struct LaunchContext {
   std::string working_directory;
   std::string executable_path;  // absolute, every link resolved; empty when unknown
 
-  static LaunchContext current();
+  // This process, from the arguments its entry point received.
+  static LaunchContext of_process(int argc, const char* const* argv);
 };
 
 struct RunEvent {
@@ -96,7 +97,8 @@ using WindowEventHandler = std::function<void(const Window& window, WindowEvent&
 using RunEventHandler = std::function<void(const AppHandle& app, const RunEvent& event)>;
 using PlatformLoader = std::function<Result<std::unique_ptr<platform::Platform>>()>;
 
-// Loads the desktop backend module that sits beside the link-resolved executable.
+// Loads the desktop backend module that the build names, from beside the link-resolved
+// executable.
 PlatformLoader desktop_platform();
 
 class App {
@@ -116,8 +118,7 @@ class App {
 
 class AppBuilder {
  public:
-  explicit AppBuilder(PlatformLoader loader = desktop_platform(),
-                      LaunchContext launch = LaunchContext::current());
+  AppBuilder(PlatformLoader loader, LaunchContext launch);
 
   // Facilities are assembled and started in the order they are registered.
   AppBuilder& plugin(std::unique_ptr<Facility> facility);

@@ -1,18 +1,22 @@
 #include <dlfcn.h>
 #include <string>
 
+#include "executable_path.hpp"
 #include "shell/app.hpp"
 
 namespace shell {
 
 namespace {
 
-constexpr std::string_view kBackendModule = "shell-gtk.so";
+// The file name of the backend module, which the build decides; empty in a build without
+// a backend.
+constexpr std::string_view kBackendModule = SHELL_BACKEND_MODULE;
 
 // The module sits beside the executable once every link is resolved, so a symlinked
 // launcher still finds it; a name searched on the library path could be anyone's.
 Result<std::string> backend_path() {
-  const std::string executable = LaunchContext::current().executable_path;
+  if (kBackendModule.empty()) return make_error("this build has no desktop backend");
+  const std::string executable = detail::executable_path();
   if (executable.empty()) return make_error("cannot locate the executable to find the desktop backend");
   return executable.substr(0, executable.rfind('/') + 1) + std::string(kBackendModule);
 }

@@ -1,6 +1,7 @@
 // The application's life as the core drives it: assembly, backend loading, start, set-up
 // and the orderly exit.
 
+#include <array>
 #include <filesystem>
 #include <thread>
 
@@ -285,24 +286,37 @@ TEST(AppLifecycle, PostedTaskRunsOnTheLoopAndAThrowDoesNotStopIt) {
   EXPECT_THAT(errors, ::testing::HasSubstr("task failure"));
 }
 
-TEST(LaunchContext, CurrentReadsThisProcess) {
-  const LaunchContext context = LaunchContext::current();
-  ASSERT_FALSE(context.arguments.empty());
-  EXPECT_THAT(context.arguments[0], ::testing::EndsWith("shell_tests"));
+TEST(LaunchContext, OfProcessTakesTheEntryArgumentsAndAsksTheSystemForTheRest) {
+  const std::array<const char*, 4> argv{"/opt/test/app", "--au-demarrage", "uxa://auth?code=abcdefgh",
+                                        nullptr};
+  const LaunchContext context = LaunchContext::of_process(3, argv.data());
+  EXPECT_THAT(context.arguments, ElementsAre("/opt/test/app", "--au-demarrage", "uxa://auth?code=abcdefgh"));
+  EXPECT_EQ(context.working_directory, std::filesystem::current_path().string());
+  // The executable is this test binary, whatever the first argument says.
   EXPECT_THAT(context.executable_path, ::testing::EndsWith("/shell_tests"));
-  EXPECT_EQ(context.executable_path.front(), '/');
-  EXPECT_FALSE(context.working_directory.empty());
+  EXPECT_EQ(context.executable_path, std::filesystem::canonical(context.executable_path).string());
+  // The list ends at the null that closes argv.
+  EXPECT_EQ(LaunchContext::of_process(4, argv.data()).arguments.size(), 3U);
+  EXPECT_TRUE(LaunchContext::of_process(0, argv.data()).arguments.empty());
 }
 
 TEST(DesktopPlatform, MissingModuleIsAnErrorNamingIt) {
-  const std::string executable = LaunchContext::current().executable_path;
-  if (std::filesystem::exists(std::filesystem::path(executable).parent_path() / "shell-gtk.so")) {
+  const std::string module = SHELL_BACKEND_MODULE;
+  if (module.empty()) {
+    auto platform = desktop_platform()();
+    ASSERT_FALSE(platform.has_value());
+    EXPECT_EQ(platform.error().description, "this build has no desktop backend");
+    return;
+  }
+  const std::array<const char*, 1> argv{"shell_tests"};
+  const std::string executable = LaunchContext::of_process(1, argv.data()).executable_path;
+  if (std::filesystem::exists(std::filesystem::path(executable).parent_path() / module)) {
     GTEST_SKIP() << "this build has the backend module beside the test binary";
   }
   auto platform = desktop_platform()();
   ASSERT_FALSE(platform.has_value());
   EXPECT_THAT(platform.error().description, ::testing::HasSubstr("cannot load the desktop backend"));
-  EXPECT_THAT(platform.error().description, ::testing::HasSubstr("shell-gtk.so"));
+  EXPECT_THAT(platform.error().description, ::testing::HasSubstr(module));
 }
 
 }  // namespace
