@@ -1,5 +1,6 @@
 #include "geometry_rules.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace shell::window_state {
@@ -32,6 +33,22 @@ bool reaches_a_monitor(PhysicalPosition position, PhysicalSize size, std::span<c
     }
   }
   return false;
+}
+
+PhysicalSize fit_to_monitors(PhysicalSize size, std::span<const Monitor> monitors) {
+  std::uint32_t widest = kLargestWindowSide;
+  std::uint32_t tallest = kLargestWindowSide;
+  if (!monitors.empty()) {
+    widest = 0;
+    tallest = 0;
+    for (const Monitor& monitor : monitors) {
+      widest = std::max(widest, monitor.size.width);
+      tallest = std::max(tallest, monitor.size.height);
+    }
+    widest = std::min(widest, kLargestWindowSide);
+    tallest = std::min(tallest, kLargestWindowSide);
+  }
+  return PhysicalSize{std::min(size.width, widest), std::min(size.height, tallest)};
 }
 
 }  // namespace shell::window_state

@@ -25,6 +25,14 @@ namespace shell::window_state {
 // on a monitor. Left and top edges belong to a monitor, right and bottom edges do not.
 bool reaches_a_monitor(PhysicalPosition position, PhysicalSize size, std::span<const Monitor> monitors);
 
+// The largest window side the toolkits under the shell take: GTK's limit, which is also the
+// X11 coordinate range. A larger request fails or leaves the window in a broken state.
+inline constexpr std::uint32_t kLargestWindowSide = 32767;
+
+// `size` cut down to what the monitors can show (no wider than the widest, no taller than
+// the tallest) and to the toolkit's limit; without monitors, to the toolkit's limit alone.
+PhysicalSize fit_to_monitors(PhysicalSize size, std::span<const Monitor> monitors);
+
 // The record of a window the file knew nothing about: what it looks like now.
 template <class W>
 WindowRecord record_from_window(const W& window, std::uint8_t flags) {
@@ -44,10 +52,15 @@ WindowRecord record_from_window(const W& window, std::uint8_t flags) {
 
 // Applies the remembered properties that `flags` names, in a fixed order, and stops at the
 // first request the window refuses: what follows a refusal would build on a state the
-// window never reached. `monitors` is asked only when the position is to be applied.
+// window never reached. `monitors` is asked once, and only when the position or the size is
+// to be applied.
 template <class W, class MonitorsQuestion>
 Status apply_record(const W& window, const WindowRecord& record, std::uint8_t flags,
                     const MonitorsQuestion& monitors) {
+  std::optional<std::vector<Monitor>> available;  // nothing when the monitors are unknown
+  if (has_flag(flags, StateFlag::position) || has_flag(flags, StateFlag::size)) {
+    if (Result<std::vector<Monitor>> answer = monitors()) available = std::move(answer).value();
+  }
   if (has_flag(flags, StateFlag::decorations)) {
     if (Status status = window.set_decorations(record.decorated); !status) return status;
   }
@@ -55,14 +68,16 @@ Status apply_record(const W& window, const WindowRecord& record, std::uint8_t fl
     // A maximized window's own place is the maximized frame; it comes back to where it was.
     const PhysicalPosition place = record.maximized ? PhysicalPosition{record.prev_x, record.prev_y}
                                                     : PhysicalPosition{record.x, record.y};
-    const Result<std::vector<Monitor>> available = monitors();
     if (available && reaches_a_monitor(place, PhysicalSize{record.width, record.height}, *available)) {
       if (Status status = window.set_position(place); !status) return status;
     }
   }
   if (has_flag(flags, StateFlag::size)) {
-    if (Status status = window.set_inner_size(PhysicalSize{record.width, record.height}); !status)
-      return status;
+    // A file may hold any size; the toolkit must only ever see one that a screen can show.
+    const PhysicalSize size =
+        fit_to_monitors(PhysicalSize{record.width, record.height},
+                        available ? std::span<const Monitor>(*available) : std::span<const Monitor>());
+    if (Status status = window.set_inner_size(size); !status) return status;
   }
   if (has_flag(flags, StateFlag::maximized) && record.maximized) {
     if (Status status = window.maximize(); !status) return status;

@@ -1,6 +1,8 @@
 #include "shell/window_state.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -24,6 +26,14 @@ namespace {
 // Far beyond what any number of windows needs; a larger file is not ours.
 constexpr std::size_t kMaxFileSize = std::size_t{1} << 20U;
 
+// The one line a run writes when the file cannot be kept: the user can remove what stands in
+// its way, where silence would lose the geometry at every exit.
+void report_obstacle(bool& reported, const Error& error) {
+  if (std::exchange(reported, true)) return;
+  (void)std::fprintf(stderr, "window state: the window geometry cannot be kept: %s\n",
+                     error.description.c_str());
+}
+
 bool listed(const std::vector<std::string>& labels, std::string_view label) {
   return std::find(labels.begin(), labels.end(), label) != labels.end();
 }
@@ -39,6 +49,7 @@ struct WindowState::State {
   std::mutex mutex;
   WindowRecords records;
   std::set<std::string, std::less<>> being_restored;
+  bool obstacle_reported = false;  // main thread only: assembly and exit
 
   std::optional<WindowRecord> record_of(std::string_view label) {
     const std::scoped_lock lock(mutex);
@@ -73,8 +84,15 @@ Status WindowState::assemble(const AssemblyContext& context) {
   state_->identifier = context.config.identifier;
   const auto path = window_state::state_file_path(state_->identifier, state_->settings.file_name);
   if (!path) return {};
+  // Saves killed in earlier runs between writing and renaming left their files behind.
+  posix::remove_stale_temporaries(*path);
   const Result<std::string> text = posix::read_regular_file(*path, kMaxFileSize);
-  if (!text) return {};
+  if (!text) {
+    // A folder in the file's place, or a file in its folder's, stops every save.
+    const int cause = text.error().system_code.value_or(0);
+    if (cause == EISDIR || cause == ENOTDIR) report_obstacle(state_->obstacle_reported, text.error());
+    return {};
+  }
   std::optional<WindowRecords> records = window_state::parse_records(*text);
   if (!records) return {};
   const std::scoped_lock lock(state_->mutex);
@@ -152,8 +170,9 @@ void WindowState::exiting(const AppHandle& app) {
 
   const auto path = window_state::state_file_path(state_->identifier, state_->settings.file_name);
   if (!path) return;
-  if (!posix::ensure_folder(path->parent_path(), posix::MissingParents::create)) return;
-  static_cast<void>(posix::replace_file(*path, window_state::format_records(records), 0600));
+  Status saved = posix::ensure_folder(path->parent_path(), posix::MissingParents::create);
+  if (saved) saved = posix::replace_file(*path, window_state::format_records(records), 0600);
+  if (!saved) report_obstacle(state_->obstacle_reported, saved.error());
 }
 
 }  // namespace shell

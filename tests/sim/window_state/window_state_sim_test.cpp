@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -341,15 +342,99 @@ TEST_F(WindowStateOnSim, AWindowThatCannotAnswerAtExitLeavesTheFileAsItWas) {
   EXPECT_EQ(state_text(), before);
 }
 
-TEST_F(WindowStateOnSim, AFolderThatCannotBeMadeIsSilent) {
-  fs::create_directories(folder_);
-  std::ofstream(folder_ / "state") << "a file where the folder should be";
+// How often a run said that the file cannot be kept.
+std::size_t obstacle_lines(const std::string& error_output) {
+  std::size_t count = 0;
+  for (std::size_t at = error_output.find("window state: the window geometry cannot be kept");
+       at != std::string::npos;
+       at = error_output.find("window state: the window geometry cannot be kept", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Something in the way of the file: the run goes on, says so once, and leaves the obstacle.
+TEST_F(WindowStateOnSim, AnObstacleToTheFileIsReportedOnceAndTheRunGoesOn) {
+  struct Obstacle {
+    const char* what;
+    std::function<fs::path()> place;  // makes the obstacle, returns it
+  };
+  const std::vector<Obstacle> obstacles = {
+      {"a folder where the file should be",
+       [this] {
+         fs::create_directories(state_file() / "inside");
+         return state_file();
+       }},
+      {"a file where its folder should be",
+       [this] {
+         fs::remove_all(folder_ / "state");
+         std::ofstream(folder_ / "state") << "a file where the folder should be";
+         return folder_ / "state";
+       }},
+  };
+  for (const Obstacle& obstacle : obstacles) {
+    SCOPED_TRACE(obstacle.what);
+    const fs::path placed = obstacle.place();
+    const auto kind_before = fs::status(placed).type();
+    ::testing::internal::CaptureStderr();
+    bool ran = false;
+    run([&ran](sim::Desktop& d, const AppHandle&) {
+      d.user_move("main", {300, 200});
+      ran = true;
+    });
+    const std::string error_output = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(obstacle_lines(error_output), 1U) << error_output;
+    EXPECT_NE(error_output.find(state_file().string()), std::string::npos) << error_output;
+    EXPECT_EQ(fs::status(placed).type(), kind_before);
+    fs::remove_all(placed);
+  }
+}
+
+TEST_F(WindowStateOnSim, ARunWithoutObstaclesSaysNothing) {
+  ::testing::internal::CaptureStderr();
   run(no_action);
-  EXPECT_FALSE(fs::exists(state_file()));
-  std::ifstream in(folder_ / "state");
-  std::string kept;
-  std::getline(in, kept);
-  EXPECT_EQ(kept, "a file where the folder should be");
+  run(no_action);  // the second one reads and replaces the file the first one wrote
+  const std::string error_output = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(obstacle_lines(error_output), 0U) << error_output;
+  EXPECT_TRUE(saved().has_value());
+}
+
+// Temporary files of saves killed in earlier runs go at start; one of a writer that still
+// runs stays.
+TEST_F(WindowStateOnSim, TemporaryFilesOfEndedWritersAreRemovedAtStart) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  write_records({{"main", kNormal}});
+  const fs::path folder = state_file().parent_path();
+  const fs::path stale = folder / ("..window-state.json." + std::to_string(gone) + "-0.tmp");
+  const fs::path live = folder / ("..window-state.json." + std::to_string(::getpid()) + "-99.tmp");
+  std::ofstream(stale) << "half a save";
+  std::ofstream(live) << "a save under way";
+  bool stale_gone_at_start = false;
+  run([&](sim::Desktop&, const AppHandle&) { stale_gone_at_start = !fs::exists(stale); });
+  EXPECT_TRUE(stale_gone_at_start);
+  EXPECT_TRUE(fs::exists(live));
+}
+
+// A file may hold any size: the desktop is only ever asked for one its screens can show.
+TEST_F(WindowStateOnSim, AnAbsurdSizeIsCutToTheMonitorBeforeItReachesTheDesktop) {
+  WindowRecord absurd = kNormal;
+  absurd.width = 4294967295U;
+  absurd.height = 100000;
+  write_records({{"main", absurd}});
+  sim::Desktop desktop;
+  desktop.set_monitors({Monitor{.name = "small", .position = {0, 0}, .size = {1280, 1024}}});
+  run(desktop, [](sim::Desktop& d, const AppHandle&) {
+    EXPECT_THAT(geometry_requests(d), ElementsAre("set_decorations true", "set_position 300,200",
+                                                  "set_inner_size 1280x1024", "set_fullscreen false"));
+  });
+  const auto record = saved();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->width, 1280U);
+  EXPECT_EQ(record->height, 1024U);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "geometry_rules.hpp"
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -164,6 +165,58 @@ TEST(ApplyRecord, APlaceOffEveryMonitorKeepsTheSystemsPlacement) {
   ASSERT_TRUE(apply_record(unknown_monitors, kSaved, kAppFlags,
                            [] { return Result<std::vector<Monitor>>(make_error("no monitors")); }));
   EXPECT_THAT(unknown_monitors.requests, ElementsAre("decorations on", "size 1000x700", "fullscreen off"));
+}
+
+struct FitCase {
+  const char* what;
+  PhysicalSize saved;
+  std::vector<Monitor> monitors;
+  PhysicalSize applied;
+};
+
+class SizeFit : public ::testing::TestWithParam<FitCase> {};
+
+// The size that reaches the window, for sizes a file may hold and the screens of the day.
+TEST_P(SizeFit, TheToolkitOnlySeesASizeTheScreensCanShow) {
+  ScriptedWindow window;
+  WindowRecord saved = kSaved;
+  saved.width = GetParam().saved.width;
+  saved.height = GetParam().saved.height;
+  ASSERT_TRUE(apply_record(window, saved, state_flags({StateFlag::size}), monitors_of(GetParam().monitors)));
+  EXPECT_THAT(window.requests, ElementsAre("size " + std::to_string(GetParam().applied.width) + "x" +
+                                           std::to_string(GetParam().applied.height)));
+  EXPECT_EQ(fit_to_monitors(GetParam().saved, GetParam().monitors), GetParam().applied);
+}
+
+const std::vector<Monitor> small_screen{Monitor{.name = "one", .position = {0, 0}, .size = {1280, 1024}}};
+const std::vector<Monitor> huge_screen{Monitor{.name = "wall", .position = {0, 0}, .size = {40000, 50000}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SizeFit,
+    ::testing::Values(
+        FitCase{"fits", {1000, 700}, two_monitors, {1000, 700}},
+        FitCase{"a screen's exact size", {2560, 1440}, two_monitors, {2560, 1440}},
+        FitCase{"wider than the widest", {3000, 700}, two_monitors, {2560, 700}},
+        FitCase{"taller than the tallest", {1000, 5000}, two_monitors, {1000, 1440}},
+        FitCase{"absurd on a small screen", {100000, 100000}, small_screen, {1280, 1024}},
+        FitCase{"the largest a file holds", {4294967295U, 4294967295U}, small_screen, {1280, 1024}},
+        FitCase{"no monitors known", {4294967295U, 100}, {}, {32767, 100}},
+        FitCase{"a monitor past the toolkit's limit", {39000, 45000}, huge_screen, {32767, 32767}}),
+    [](const ::testing::TestParamInfo<FitCase>& param_info) {
+      std::string name = param_info.param.what;
+      for (char& c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+      }
+      return name;
+    });
+
+TEST(ApplyRecord, AnUnknownMonitorListStillKeepsTheSizeWithinTheToolkit) {
+  ScriptedWindow window;
+  WindowRecord saved = kSaved;
+  saved.width = 4294967295U;
+  ASSERT_TRUE(apply_record(window, saved, kAppFlags,
+                           [] { return Result<std::vector<Monitor>>(make_error("no monitors")); }));
+  EXPECT_THAT(window.requests, ElementsAre("decorations on", "size 32767x700", "fullscreen off"));
 }
 
 struct Refusal {
