@@ -255,9 +255,9 @@ class Session:
             values[key] = int(value)
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
-    def gdbus_call(self, destination, path, method, *args):
+    def gdbus_call(self, destination, path, method, *args, check=True):
         return self.run(["gdbus", "call", "--session", "--dest", destination, "--object-path", path,
-                         "--method", method, "--", *args]).stdout.strip()
+                         "--method", method, "--", *args], check=check).stdout.strip()
 
     def bus_names(self):
         listed = self.gdbus_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames")

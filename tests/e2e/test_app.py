@@ -174,10 +174,11 @@ class AppCase(unittest.TestCase):
         """(id, properties text) of each entry of the tray menu, in order."""
         return re.findall(r"\((\d+), \{([^}]*)\}, @av \[\]\)", self.menu_layout(name))
 
-    def choose(self, app, label):
+    def choose(self, app, label, reply_expected=True):
         name = self.item_name(app)
         item = next(i for i, props in self.menu_entries(name) if label_text(label) in props)
-        self.session.gdbus_call(name, "/MenuBar", "com.canonical.dbusmenu.Event", item, "clicked", "<0>", "0")
+        self.session.gdbus_call(name, "/MenuBar", "com.canonical.dbusmenu.Event", item, "clicked", "<0>", "0",
+                                check=reply_expected)
 
     def check_state(self, app):
         name = self.item_name(app)
@@ -185,7 +186,8 @@ class AppCase(unittest.TestCase):
         return "'toggle-state': <1>" in props
 
     def quit(self, app):
-        self.choose(app, "Quitter Uxa")
+        # The app may be gone before its reply to the click leaves: its exit status says it quit.
+        self.choose(app, "Quitter Uxa", reply_expected=False)
         self.assertEqual(app.popen.wait(20), 0)
 
     def click(self, element_id, modifiers=()):
