@@ -264,9 +264,10 @@ class Session:
         # gdbus prints a tuple holding one array of quoted names: (['a', ':1.2'],)
         return re.findall(r"'([^']*)'", listed)
 
-    def start_watcher(self):
-        """A stand-in status notifier watcher, for tests of the tray."""
-        watcher = self.spawn([os.path.join(BIN_DIR, "fake-watcher")])
+    def start_watcher(self, *arguments):
+        """A stand-in status notifier watcher, for tests of the tray; see fake_watcher.cpp for
+        its arguments and the lines it reads."""
+        watcher = self.spawn([os.path.join(BIN_DIR, "fake-watcher"), *arguments], stdin=True)
         watcher.wait_for_line("ready")
         return watcher
 

@@ -246,6 +246,7 @@ void ProbeDesktopEvents::build_tray() {
   spec.id = "probe";
   spec.tooltip = "Probe";
   spec.icon = shell::Image{2, 2, kIconPixels};
+  spec.icon_name = "probe-icon";
   spec.menu_on_left_click = true;
   spec.menu = menu.value();
   auto tray = platform_.create_tray(spec);

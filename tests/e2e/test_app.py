@@ -63,10 +63,13 @@ def label_text(label):
 class AppCase(unittest.TestCase):
     """One desktop session and page server per group, a fresh home and instance per test."""
 
+    stand_in_watcher = True  # a group that brings its own tray host sets this to False
+
     @classmethod
     def setUpClass(cls):
         cls.session = harness.start_session()
-        cls.watcher = cls.session.start_watcher()
+        if cls.stand_in_watcher:
+            cls.watcher = cls.session.start_watcher()
         cls.server = harness.PageServer(port=PORT)
         cls.server.add_html("/", APP_PAGE)
         cls.server.add_html("/frame.html", FRAME_PAGE)
@@ -428,6 +431,69 @@ class TrayTest(AppCase):
         self.session.wmctrl("-c", "Uxa")
         harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
         self.quit(app)
+
+
+class TrayHostTest(AppCase):
+    """A real panel of the desktop's, which starts its own watcher, before the app, after it
+    (as at the start of a session that opens the app at login) and restarted."""
+
+    stand_in_watcher = False
+    HOST_DELAY = 3  # seconds between the app and a panel that starts after it
+
+    def start_host(self, wait=False):
+        """The panel; with `wait`, once its watcher holds the name. Its first start in a fresh
+        home builds the font cache, which takes seconds on a loaded machine."""
+        host = self.session.spawn(["gtk-sni-tray-standalone", "--watcher"])
+        self._apps.append(host)
+        if wait:
+            try:
+                harness.wait_until(lambda: "org.kde.StatusNotifierWatcher" in self.session.bus_names(),
+                                   timeout=60, what="the panel's watcher")
+            except harness.HarnessError as error:
+                raise harness.HarnessError(f"{error}; the panel's exit status: {host.popen.poll()}, its errors: "
+                                           f"{host.errors[-5:]}") from None
+        return host
+
+    def registered_items(self):
+        reply = self.session.run(["gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
+                                  "--object-path", "/StatusNotifierWatcher", "--method",
+                                  "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                                  "RegisteredStatusNotifierItems"], check=False)
+        return re.findall(r"'([^']*)'", reply.stdout) if reply.returncode == 0 else []
+
+    def wait_until_shown_by(self, host, name):
+        try:
+            harness.wait_until(lambda: name in self.registered_items(), timeout=60,
+                               what=f"{name} registered with the panel")
+        except harness.HarnessError as error:
+            raise harness.HarnessError(f"{error}; the panel's errors: {host.errors[-5:]}") from None
+
+    def picture(self, name):
+        """A screenshot of the panel once it has had a moment to draw the item."""
+        time.sleep(1)
+        self.session.screenshot(name)
+
+    def test_a_panel_started_before_the_app_shows_the_item(self):
+        host = self.start_host(wait=True)
+        app = self.start_app()
+        self.wait_until_shown_by(host, self.item_name(app))
+        self.picture("tray-host-before")
+
+    def test_a_panel_started_after_the_app_and_restarted_shows_the_item(self):
+        app = self.start_app("--au-demarrage")
+        name = self.item_name(app)
+        time.sleep(self.HOST_DELAY)
+        host = self.start_host()
+        self.wait_until_shown_by(host, name)
+        self.picture("tray-host-after")
+
+        host.stop()
+        harness.wait_until(lambda: "org.kde.StatusNotifierWatcher" not in self.session.bus_names(),
+                           what="the panel gone")
+        restarted = self.start_host()
+        self.wait_until_shown_by(restarted, name)
+        self.choose(app, "Ouvrir Uxa")
+        harness.wait_until(self.is_shown, what="the window on screen")
 
 
 class ShortcutTest(AppCase):

@@ -237,8 +237,25 @@ class TrayTest(BackendCase):
     def layout(self, name):
         return self.session.gdbus_call(name, "/MenuBar", "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]")
 
+    def start_watcher(self, *arguments):
+        """A watcher that ends with the test, so the next one can take the name."""
+        watcher = self.session.start_watcher(*arguments)
+        self._probes.append(watcher)
+        return watcher
+
+    @staticmethod
+    def pixmaps(properties):
+        """{(width, height): bytes} of the item's IconPixmap, in the order given; gdbus names
+        the byte type on the first array only."""
+        listed = re.search(r"'IconPixmap': <(\[.*?\])>", properties).group(1)
+        return {(int(width), int(height)): bytes(int(byte, 16) for byte in values.split(", "))
+                for width, height, values in re.findall(r"\((\d+), (\d+), \[(?:byte )?([^\]]*)\]\)", listed)}
+
+    def registrations(self, watcher, start=0):
+        return [line for line in watcher.lines[start:] if line.startswith("registered ")]
+
     def test_item_registers_with_the_watcher_and_publishes_its_icon_and_menu(self):
-        watcher = self.session.start_watcher()
+        watcher = self.start_watcher()
         probe = self.start_probe(self.page("/tray.html", "<p>tray</p>"), "--tray")
         probe.wait_for_line("tray-ready")
         name = self.item_name(probe)
@@ -249,9 +266,21 @@ class TrayTest(BackendCase):
         self.assertIn("'Menu': <objectpath '/MenuBar'>", properties)
         self.assertIn("'Id': <'probe'>", properties)
         self.assertIn("'Probe', '')>", properties)  # the tooltip's title
+        self.assertIn("'IconName': <'probe-icon'>", properties)
+        pixmaps = self.pixmaps(properties)
+        self.assertEqual(list(pixmaps), [(2, 2)] + [(size, size) for size in (16, 22, 24, 32, 48, 64)])
         # RGBA (255,0,0,255) (0,255,0,255) (0,0,255,255) (16,32,48,128) as ARGB bytes.
-        self.assertIn("[(2, 2, [byte 0xff, 0xff, 0x00, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00, 0x00, 0xff, "
-                      "0x80, 0x10, 0x20, 0x30])]", properties)
+        self.assertEqual(pixmaps[(2, 2)], bytes([0xff, 0xff, 0x00, 0x00, 0xff, 0x00, 0xff, 0x00,
+                                                 0xff, 0x00, 0x00, 0xff, 0x80, 0x10, 0x20, 0x30]))
+        for (width, height), pixels in pixmaps.items():
+            with self.subTest(size=width):
+                self.assertEqual(len(pixels), width * height * 4)
+                # Scaled, each corner keeps the colour of the pixel it came from (A, R, G, B).
+                row = width * 4
+                corners = [pixels[:4], pixels[row - 4:row], pixels[-row:][:4], pixels[-4:]]
+                for corner, expected in zip(corners, [(255, 255, 0, 0), (255, 0, 255, 0), (255, 0, 0, 255),
+                                                      (128, 16, 32, 48)]):
+                    self.assertLess(max(abs(a - b) for a, b in zip(corner, expected)), 0x30, list(corner))
 
         layout = self.layout(name)
         labels = re.findall(r"'label': <'([^']*)'>", layout)
@@ -262,6 +291,41 @@ class TrayTest(BackendCase):
         check_item = next(entry for entry in re.findall(r"\{[^}]*\}", layout) if "Start at login" in entry)
         self.assertIn("'toggle-type': <'checkmark'>", check_item)
         self.assertIn("'toggle-state': <1>", check_item)
+
+    def test_a_refused_registration_is_tried_again_until_it_is_taken(self):
+        watcher = self.start_watcher("--refuse", "3")
+        probe = self.start_probe(self.page("/tray-refused.html", "<p>tray</p>"), "--tray")
+        probe.wait_for_line("tray-ready")
+        name = self.item_name(probe)
+        self.assertIn(name, watcher.wait_for_line("registered ", timeout=20))
+        self.assertEqual([line for line in watcher.lines if line.startswith("refused ")], [f"refused {name}"] * 3)
+        self.assertEqual(len(self.registrations(watcher)), 1)
+
+    def test_every_new_watcher_and_every_announced_host_hears_of_the_item(self):
+        first = self.start_watcher()
+        probe = self.start_probe(self.page("/tray-hosts.html", "<p>tray</p>"), "--tray")
+        probe.wait_for_line("tray-ready")
+        name = self.item_name(probe)
+        first.wait_for_line("registered ")
+        start = len(first.lines)
+        first.send("host")
+        self.assertIn(name, first.wait_for_line("registered ", start=start))
+
+        first.stop()
+        second = self.start_watcher()
+        self.assertIn(name, second.wait_for_line("registered "))
+        self.assertEqual(len(self.registrations(second)), 1)
+
+    def test_without_a_watcher_the_item_and_its_menu_still_work(self):
+        probe = self.start_probe(self.page("/tray-alone.html", "<p>tray</p>"), "--tray")
+        probe.wait_for_line("tray-ready")
+        name = self.item_name(probe)
+        self.assertNotIn("org.kde.StatusNotifierWatcher", self.session.bus_names())
+        item = self.check_item_id(self.layout(name))
+        self.session.gdbus_call(name, "/MenuBar", "com.canonical.dbusmenu.Event", item, "clicked", "<0>", "0")
+        self.assertEqual(probe.wait_for_line("menu "), "menu probe login")
+        watcher = self.start_watcher()
+        self.assertIn(name, watcher.wait_for_line("registered "))
 
     def check_item_id(self, layout):
         for match in re.finditer(r"\((\d+), \{([^}]*)\}", layout):

@@ -33,6 +33,9 @@ shell::Status build_tray(const shell::AppHandle& app) {
         handle_menu_event(handle, item_id, login_check_item);
       });
   if (const auto& icon = app.config().default_window_icon) tray.icon(*icon);
+  // The package installs the icon in the theme under the application's identifier, as the
+  // desktop entry names it; panels that find it there draw it at their own size.
+  tray.icon_name(app.config().identifier);
   return tray.build(app);
 }
 

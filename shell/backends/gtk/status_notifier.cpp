@@ -1,9 +1,11 @@
 #include "status_notifier.hpp"
 
-#include <cstring>
+#include <algorithm>
 #include <string_view>
 #include <unistd.h>
 #include <utility>
+
+#include "tray_pixmaps.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -11,6 +13,12 @@ namespace {
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+
+// A watcher that refuses at first is asked again after these, doubling from the first to
+// the longest, for as long as it holds the name.
+constexpr guint kFirstRetryDelayMs = 250;
+constexpr guint kLongestRetryDelayMs = 30000;
+constexpr int kRegistrationTimeoutMs = 10000;
 
 constexpr const char* kIntrospection = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -48,27 +56,6 @@ GDBusInterfaceInfo* item_interface_info() {
   return g_dbus_node_info_lookup_interface(kNode, kItemInterface);
 }
 
-// The item protocol wants ARGB32 pixels in network byte order: A, R, G, B per pixel.
-GVariant* icon_pixmaps(const Image* icon) {
-  GVariantBuilder pixmaps;
-  g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
-  const std::size_t pixel_count = icon != nullptr ? std::size_t{icon->width} * icon->height : 0;
-  if (pixel_count != 0 && icon->rgba.size() >= pixel_count * 4) {
-    std::string argb(pixel_count * 4, '\0');
-    for (std::size_t pixel = 0; pixel < pixel_count; ++pixel) {
-      const std::size_t at = pixel * 4;
-      argb[at] = static_cast<char>(icon->rgba[at + 3]);
-      argb[at + 1] = static_cast<char>(icon->rgba[at]);
-      argb[at + 2] = static_cast<char>(icon->rgba[at + 1]);
-      argb[at + 3] = static_cast<char>(icon->rgba[at + 2]);
-    }
-    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
-    g_variant_builder_add(&pixmaps, "(ii@ay)", static_cast<gint32>(icon->width),
-                          static_cast<gint32>(icon->height), bytes);
-  }
-  return g_variant_ref_sink(g_variant_builder_end(&pixmaps));
-}
-
 GVariant* empty_pixmaps() {
   return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
 }
@@ -98,12 +85,13 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, const Status
     : connection_(G_DBUS_CONNECTION(g_object_ref(connection))),
       id_(spec.id),
       tooltip_(spec.tooltip),
+      icon_name_(spec.icon_name),
       menu_is_primary_(spec.menu_is_primary),
       bus_name_("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(serial)),
       // Hosts look for the first item at the conventional path; further ones name theirs.
       object_path_(serial == 1 ? "/StatusNotifierItem" : "/StatusNotifierItem/" + std::to_string(serial)),
       menu_path_(serial == 1 ? "/MenuBar" : "/MenuBar/" + std::to_string(serial)),
-      pixmaps_(icon_pixmaps(spec.icon)),
+      pixmaps_(tray_pixmaps(spec.icon)),
       menu_server_(dbusmenu_server_new(menu_path_.c_str())) {
   if (spec.menu_root != nullptr) {
     dbusmenu_server_set_root(menu_server_, spec.menu_root);
@@ -111,6 +99,10 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, const Status
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
+  cancel_registration();
+  if (host_subscription_ != 0) {
+    g_dbus_connection_signal_unsubscribe(connection_, host_subscription_);
+  }
   if (watcher_watch_ != 0) {
     g_bus_unwatch_name(watcher_watch_);
   }
@@ -139,9 +131,12 @@ Status StatusNotifierItem::export_object() {
   }
   name_owner_ = g_bus_own_name_on_connection(connection_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
                                              &StatusNotifierItem::on_name_acquired, nullptr, this, nullptr);
-  watcher_watch_ =
-      g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                     &StatusNotifierItem::on_watcher_appeared, nullptr, this, nullptr);
+  watcher_watch_ = g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                  &StatusNotifierItem::on_watcher_appeared,
+                                                  &StatusNotifierItem::on_watcher_vanished, this, nullptr);
+  host_subscription_ = g_dbus_connection_signal_subscribe(
+      connection_, nullptr, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, &StatusNotifierItem::on_host_registered, this, nullptr);
   return {};
 }
 
@@ -149,25 +144,89 @@ void StatusNotifierItem::on_name_acquired(GDBusConnection* /*connection*/, const
                                           gpointer self) {
   auto* item = static_cast<StatusNotifierItem*>(self);
   item->name_acquired_ = true;
-  item->register_with_watcher();
+  item->register_afresh();
 }
 
-// A watcher that appears later (the panel restarting) learns about the item again.
+// Each new owner of the watcher name is a watcher that has not heard of the item yet.
 void StatusNotifierItem::on_watcher_appeared(GDBusConnection* /*connection*/, const char* /*name*/,
                                              const char* /*owner*/, gpointer self) {
   auto* item = static_cast<StatusNotifierItem*>(self);
   item->watcher_present_ = true;
-  item->register_with_watcher();
+  item->register_afresh();
+}
+
+void StatusNotifierItem::on_watcher_vanished(GDBusConnection* /*connection*/, const char* /*name*/,
+                                             gpointer self) {
+  auto* item = static_cast<StatusNotifierItem*>(self);
+  item->watcher_present_ = false;
+  item->cancel_registration();
+}
+
+// A host that starts after its watcher may only show the items registered from then on.
+void StatusNotifierItem::on_host_registered(GDBusConnection* /*connection*/, const char* /*sender*/,
+                                            const char* /*object_path*/, const char* /*interface_name*/,
+                                            const char* /*signal_name*/, GVariant* /*parameters*/,
+                                            gpointer self) {
+  static_cast<StatusNotifierItem*>(self)->register_afresh();
+}
+
+void StatusNotifierItem::register_afresh() {
+  retry_delay_ms_ = 0;
+  register_with_watcher();
 }
 
 void StatusNotifierItem::register_with_watcher() {
   if (!name_acquired_ || !watcher_present_) {
     return;
   }
+  cancel_registration();
+  pending_call_ = g_cancellable_new();
   const std::string& service = object_path_ == "/StatusNotifierItem" ? bus_name_ : object_path_;
   g_dbus_connection_call(connection_, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-                         g_variant_new("(s)", service.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         nullptr, nullptr);
+                         g_variant_new("(s)", service.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                         kRegistrationTimeoutMs, pending_call_, &StatusNotifierItem::on_registered, this);
+}
+
+void StatusNotifierItem::on_registered(GObject* connection, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
+  if (reply != nullptr) {
+    g_variant_unref(reply);
+  }
+  // A cancelled call belongs to an item that is gone or has started over: leave it alone.
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE) {
+    g_error_free(error);
+    return;
+  }
+  auto* item = static_cast<StatusNotifierItem*>(self);
+  g_clear_object(&item->pending_call_);
+  if (error == nullptr) {
+    item->retry_delay_ms_ = 0;
+    return;
+  }
+  g_error_free(error);
+  item->retry_delay_ms_ = item->retry_delay_ms_ == 0
+                              ? kFirstRetryDelayMs
+                              : std::min(item->retry_delay_ms_ * 2, kLongestRetryDelayMs);
+  item->retry_source_ = g_timeout_add(item->retry_delay_ms_, &StatusNotifierItem::on_retry, item);
+}
+
+gboolean StatusNotifierItem::on_retry(gpointer self) {
+  auto* item = static_cast<StatusNotifierItem*>(self);
+  item->retry_source_ = 0;
+  item->register_with_watcher();
+  return G_SOURCE_REMOVE;
+}
+
+void StatusNotifierItem::cancel_registration() {
+  if (retry_source_ != 0) {
+    g_source_remove(retry_source_);
+    retry_source_ = 0;
+  }
+  if (pending_call_ != nullptr) {
+    g_cancellable_cancel(pending_call_);
+    g_clear_object(&pending_call_);
+  }
 }
 
 void StatusNotifierItem::on_method_call(GDBusConnection* /*connection*/, const char* /*sender*/,
@@ -198,6 +257,9 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection* /*connection*/, c
   if (property == "WindowId") {
     return g_variant_new_int32(0);
   }
+  if (property == "IconName") {
+    return g_variant_new_string(item->icon_name_.c_str());
+  }
   if (property == "IconPixmap") {
     return g_variant_ref(item->pixmaps_);
   }
@@ -213,7 +275,7 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection* /*connection*/, c
   if (property == "Menu") {
     return g_variant_new_object_path(item->menu_path_.c_str());
   }
-  return g_variant_new_string("");  // the icon and movie names: the pixels are the icon
+  return g_variant_new_string("");  // the theme path and the other icons' names: none
 }
 
 }  // namespace shell::gtk

@@ -15,7 +15,10 @@ Result<std::unique_ptr<platform::NativeTray>> Tray::create(const platform::TrayS
     }
   }
   auto tray = std::make_unique<Tray>(spec.id, std::move(menu), std::move(chosen));
-  const StatusNotifierSpec notifier_spec{spec.id, spec.tooltip, spec.icon ? &*spec.icon : nullptr,
+  const StatusNotifierSpec notifier_spec{spec.id,
+                                         spec.tooltip,
+                                         spec.icon ? &*spec.icon : nullptr,
+                                         spec.icon_name,
                                          spec.menu_on_left_click,
                                          tray->menu_ ? tray->menu_->root() : nullptr};
   auto notifier = StatusNotifierItem::create(notifier_spec);

@@ -84,6 +84,7 @@ class TrayIconBuilder {
   TrayIconBuilder& show_menu_on_left_click(bool show);
   TrayIconBuilder& on_menu_event(MenuEventHandler handler);
   TrayIconBuilder& icon(Image image);
+  TrayIconBuilder& icon_name(std::string name);
   Status build(const AppHandle& app);
 
  private:
@@ -93,6 +94,7 @@ class TrayIconBuilder {
   bool menu_on_left_click_ = false;
   MenuEventHandler handler_;
   std::optional<Image> icon_;
+  std::string icon_name_;
 };
 
 }  // namespace shell

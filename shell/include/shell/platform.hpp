@@ -167,6 +167,9 @@ struct TraySpec {
   std::string id;
   std::string tooltip;
   std::optional<Image> icon;
+  // A name in the desktop's icon theme, which panels prefer where it is installed; the
+  // image stays the icon everywhere else. Empty for none.
+  std::string icon_name;
   bool menu_on_left_click = false;
   std::shared_ptr<NativeMenu> menu;
 };

@@ -117,11 +117,17 @@ TrayIconBuilder& TrayIconBuilder::icon(Image image) {
   return *this;
 }
 
+TrayIconBuilder& TrayIconBuilder::icon_name(std::string name) {
+  icon_name_ = std::move(name);
+  return *this;
+}
+
 Status TrayIconBuilder::build(const AppHandle& app) {
   platform::TraySpec spec;
   spec.id = id_;
   spec.tooltip = tooltip_;
   spec.icon = icon_;
+  spec.icon_name = icon_name_;
   spec.menu_on_left_click = menu_on_left_click_;
   if (menu_) spec.menu = menu_->native();
   return Core::of(app).add_tray(spec, handler_);

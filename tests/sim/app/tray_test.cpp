@@ -37,6 +37,7 @@ TEST_F(Tray, TheMenuHasItsFiveEntriesInOrder) {
   ASSERT_TRUE(icon->spec.icon.has_value());
   EXPECT_EQ(icon->spec.icon->width, 32U);
   EXPECT_EQ(icon->spec.icon->rgba.size(), 4096U);
+  EXPECT_EQ(icon->spec.icon_name, identifier);
 
   ASSERT_EQ(icon->items.size(), 5U);
   const auto& items = icon->items;

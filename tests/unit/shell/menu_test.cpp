@@ -50,6 +50,7 @@ TEST_F(MenuFixture, TrayCarriesItsMenuAndRoutesChoicesByTrayId) {
             .tooltip("Tip")
             .menu(*menu)
             .show_menu_on_left_click(true)
+            .icon_name("themed-tray")
             .on_menu_event([&](const AppHandle&, std::string_view id) { chosen.emplace_back(id); })
             .build(handle());
     ASSERT_TRUE(built.has_value()) << built.error().description;
@@ -59,6 +60,7 @@ TEST_F(MenuFixture, TrayCarriesItsMenuAndRoutesChoicesByTrayId) {
     EXPECT_EQ(tray->spec.tooltip, "Tip");
     EXPECT_TRUE(tray->spec.menu_on_left_click);
     EXPECT_FALSE(tray->spec.icon.has_value());
+    EXPECT_EQ(tray->spec.icon_name, "themed-tray");
     ASSERT_EQ(tray->items.size(), 4U);
     EXPECT_EQ(tray->items[0].kind, Kind::normal);
     EXPECT_EQ(tray->items[0].accelerator, (Shortcut{Modifier::alt, Key::space}));
