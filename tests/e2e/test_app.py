@@ -380,6 +380,91 @@ class InstanceTest(AppCase):
         self.assertEqual(len(self.loads("/")), 1)  # no second instance loaded the page
 
 
+class ActivationTest(AppCase):
+    """Launchers that read DBusActivatable in the desktop entry reach the running app on the
+    session bus, with the links to open and the launch's activation token, instead of
+    starting a second process."""
+
+    NAME = "fr.uxa.desktop"
+    PATH = "/fr/uxa/desktop"
+
+    def call(self, method, *arguments):
+        harness.wait_until(lambda: self.NAME in self.session.bus_names(), what="the app on the bus")
+        return self.session.gdbus_call(self.NAME, self.PATH, f"org.freedesktop.Application.{method}", *arguments)
+
+    def startup_id(self):
+        """The startup notification id on the app's leader window, where X11 window managers
+        read it."""
+        leader = self.session.run(["xprop", "-id", self.window(), "WM_CLIENT_LEADER"]).stdout.split()[-1]
+        shown = self.session.run(["xprop", "-id", leader, "_NET_STARTUP_ID"]).stdout
+        match = re.search(r'= "([^"]*)"', shown)
+        return match.group(1) if match else None
+
+    def hide(self):
+        self.session.wmctrl("-c", "Uxa")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+
+    def test_an_activation_brings_the_hidden_window_forward_with_the_launch_token(self):
+        self.start_app()
+        for key, token in (("desktop-startup-id", "lanceur-1_TIME42"), ("activation-token", "jeton-xdg-2")):
+            with self.subTest(key=key):
+                self.hide()
+                self.call("Activate", f"{{'{key}': <'{token}'>}}")
+                harness.wait_until(self.is_shown, what="the window back")
+                harness.wait_until(lambda: self.startup_id() == token, what=f"the window carrying {token}")
+        self.call("Activate", "{}")  # without a token, the window keeps the last one it was given
+        time.sleep(0.5)
+        self.assertEqual(self.startup_id(), "jeton-xdg-2")
+        self.assertEqual(self.focus_events(), [])
+        self.assertEqual(len(self.loads("/")), 1)
+        with self.assertRaises(subprocess.CalledProcessError):
+            self.call("ActivateAction", "ouvrir", "[]", "{}")
+
+    def outcome_of_a_link(self, link, deliver):
+        """What a hidden app makes of `link`: the pages it loaded and whether it came forward."""
+        app = self.start_app("--au-demarrage")
+        self.server.clear_reports()
+        deliver(link)
+        time.sleep(1.5)
+        outcome = ([r["path"] for r in self.server.reports if r.get("event") == "loaded"], self.is_shown())
+        self.quit(app)
+        return outcome
+
+    def test_a_link_opened_through_the_bus_does_what_a_second_launch_with_it_does(self):
+        def through_the_bus(link):
+            self.call("Open", f"['{link}']", "{'desktop-startup-id': <'lien_TIME7'>}")
+
+        def through_a_second_launch(link):
+            self.assertEqual(subprocess.run([APP, link], env=self.session.env, timeout=30).returncode, 0)
+
+        for link, expected in (("uxa://auth?code=abcdefgh~", (["/connexion-bureau?code=abcdefgh%7E"], True)),
+                               ("uxa://auth?code=short", ([], False)),
+                               ("uxa://", ([], True))):
+            with self.subTest(link=link):
+                self.assertEqual(self.outcome_of_a_link(link, through_a_second_launch), expected)
+                self.assertEqual(self.outcome_of_a_link(link, through_the_bus), expected)
+
+    def test_a_launcher_opens_a_sign_in_link_through_the_bus_and_starts_the_app_for_it(self):
+        # The entry under the bus name, as the package installs it, and the bus's service file.
+        data = self.session.env["XDG_DATA_HOME"]
+        with open(os.path.join(data, "applications", f"{self.NAME}.desktop"), "w", encoding="utf-8") as entry:
+            entry.write(f"[Desktop Entry]\nType=Application\nName=Uxa\nExec={APP} %u\n"
+                        "MimeType=x-scheme-handler/uxa;\nDBusActivatable=true\n")
+        services = os.path.join(data, "dbus-1", "services")
+        os.makedirs(services, exist_ok=True)
+        with open(os.path.join(services, f"{self.NAME}.service"), "w", encoding="utf-8") as service:
+            service.write(f"[D-BUS Service]\nName={self.NAME}\nExec={APP}\n")
+        self.session.gdbus_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ReloadConfig")
+        self.session.run(["gio", "mime", "x-scheme-handler/uxa", f"{self.NAME}.desktop"])
+        try:
+            self.session.run(["gio", "open", "uxa://auth?code=abcdefgh~"], timeout=40)
+            self.server.wait_for_report(
+                lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=abcdefgh%7E", timeout=30)
+            harness.wait_until(self.is_shown, what="the window on screen")
+        finally:
+            self.session.run(["gio", "mime", "x-scheme-handler/uxa", "uxa-test.desktop"])
+
+
 class TrayTest(AppCase):
     def test_the_menu_is_on_the_bus_with_its_french_entries(self):
         app = self.start_app()

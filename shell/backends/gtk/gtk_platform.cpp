@@ -119,7 +119,7 @@ Status GtkPlatform::register_local_scheme(
 
 Result<std::unique_ptr<platform::NativeWindow>> GtkPlatform::create_window(const platform::WindowSpec& spec,
                                                                            platform::WindowEvents& events) {
-  return GtkNativeWindow::create(spec, events, session_ ? session_->context() : nullptr);
+  return GtkNativeWindow::create(spec, events, session_ ? session_->context() : nullptr, pending_activation_);
 }
 
 Result<std::vector<Monitor>> GtkPlatform::monitors() {
@@ -177,6 +177,26 @@ Status GtkPlatform::register_shortcut(const Shortcut& shortcut) {
     key_grabber_ = std::move(grabber.value());
   }
   return key_grabber_->grab(shortcut);
+}
+
+Status GtkPlatform::offer_activation(std::string_view identifier,
+                                     std::function<void(platform::ActivationRequest request)> activated) {
+  if (application_service_) {
+    return make_error("the application is already offered to launchers");
+  }
+  auto service =
+      ApplicationService::offer(identifier, [pending = pending_activation_, activated = std::move(activated)](
+                                                platform::ActivationRequest request) mutable {
+        pending->keep(request.activation_token);
+        call_guarded("the activation handler", [&] { activated(std::move(request)); });
+        // A request that brought nothing forward leaves no token for an unrelated one.
+        static_cast<void>(pending->take());
+      });
+  if (!service) {
+    return service.error();
+  }
+  application_service_ = std::move(service.value());
+  return {};
 }
 
 Status GtkPlatform::open_uri(std::string_view uri) {

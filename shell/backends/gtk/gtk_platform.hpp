@@ -13,8 +13,10 @@
 
 #include <glib.h>
 
+#include "application_service.hpp"
 #include "key_grabber.hpp"
 #include "local_scheme.hpp"
+#include "pending_activation.hpp"
 #include "session_context.hpp"
 #include "shell/platform.hpp"
 
@@ -45,6 +47,8 @@ class GtkPlatform final : public platform::Platform {
   Result<std::unique_ptr<platform::NativeTray>> create_tray(const platform::TraySpec& spec) override;
   Status register_shortcut(const Shortcut& shortcut) override;
   Status open_uri(std::string_view uri) override;
+  Status offer_activation(std::string_view identifier,
+                          std::function<void(platform::ActivationRequest request)> activated) override;
 
  private:
   static gboolean drain_posted(gpointer self);
@@ -65,6 +69,9 @@ class GtkPlatform final : public platform::Platform {
   std::vector<std::unique_ptr<LocalScheme>> schemes_;
   std::unique_ptr<KeyGrabber> key_grabber_;
   std::unique_ptr<SessionContext> session_;  // null until the shell hands its session over
+  // Shared with the windows, which spend its token when they come forward.
+  std::shared_ptr<PendingActivation> pending_activation_ = std::make_shared<PendingActivation>();
+  std::unique_ptr<ApplicationService> application_service_;
 };
 
 }  // namespace shell::gtk

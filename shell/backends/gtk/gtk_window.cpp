@@ -6,6 +6,7 @@
 #include "active_window.hpp"
 #include "download_panel.hpp"
 #include "guarded.hpp"
+#include "x11_startup.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -26,14 +27,14 @@ int logical_dimension(double logical) {
 
 }  // namespace
 
-Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(const platform::WindowSpec& spec,
-                                                                        platform::WindowEvents& events,
-                                                                        WebKitWebContext* context) {
+Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(
+    const platform::WindowSpec& spec, platform::WindowEvents& events, WebKitWebContext* context,
+    std::shared_ptr<PendingActivation> activation) {
   auto web_view = WebView::create(spec, events, context);
   if (!web_view) {
     return web_view.error();
   }
-  auto window = std::make_unique<GtkNativeWindow>(std::move(web_view.value()), events);
+  auto window = std::make_unique<GtkNativeWindow>(std::move(web_view.value()), events, std::move(activation));
   window->apply(spec);
   // The page starts loading now, whether the window is on screen or not; the initial
   // address is put to the navigation hook like every other.
@@ -41,10 +42,12 @@ Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(const pl
   return std::unique_ptr<platform::NativeWindow>(std::move(window));
 }
 
-GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, platform::WindowEvents& events)
+GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, platform::WindowEvents& events,
+                                 std::shared_ptr<PendingActivation> activation)
     : window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
       web_view_(std::move(web_view)),
-      events_(events) {
+      events_(events),
+      activation_(std::move(activation)) {
   g_object_ref_sink(window_);
   // The web view fills the window; the downloads panel floats over it.
   GtkWidget* overlay = gtk_overlay_new();
@@ -87,7 +90,20 @@ int GtkNativeWindow::scale() const {
   return gtk_widget_get_scale_factor(GTK_WIDGET(window_));
 }
 
+// A launcher's token lets the desktop bring the window forward where it refuses focus to a
+// window that merely asks for it. On X11 it is the startup notification id, which goes on
+// the leader window and carries the launch time; on Wayland GTK spends it as the XDG
+// activation token when the window is presented. GTK also ends the launch's notification.
+void GtkNativeWindow::spend_activation_token() {
+  const std::string token = activation_->take();
+  if (!token.empty()) {
+    set_x11_startup_id(window_, token.c_str());
+    gtk_window_set_startup_id(window_, token.c_str());
+  }
+}
+
 Status GtkNativeWindow::show() {
+  spend_activation_token();
   gtk_window_present(window_);
   return {};
 }
@@ -112,6 +128,7 @@ Status GtkNativeWindow::set_focus() {
   if (gtk_widget_get_visible(GTK_WIDGET(window_)) == FALSE || (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0) {
     return {};
   }
+  spend_activation_token();
   gtk_window_present_with_time(window_, gtk_get_current_event_time());
   return {};
 }

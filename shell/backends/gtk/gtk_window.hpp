@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 
+#include "pending_activation.hpp"
 #include "shell/platform.hpp"
 #include "web_view.hpp"
 
@@ -15,11 +16,12 @@ namespace shell::gtk {
 class GtkNativeWindow final : public platform::NativeWindow {
  public:
   // A null context is WebKit's default one.
-  static Result<std::unique_ptr<platform::NativeWindow>> create(const platform::WindowSpec& spec,
-                                                                platform::WindowEvents& events,
-                                                                WebKitWebContext* context);
+  static Result<std::unique_ptr<platform::NativeWindow>> create(
+      const platform::WindowSpec& spec, platform::WindowEvents& events, WebKitWebContext* context,
+      std::shared_ptr<PendingActivation> activation);
 
-  GtkNativeWindow(std::unique_ptr<WebView> web_view, platform::WindowEvents& events);
+  GtkNativeWindow(std::unique_ptr<WebView> web_view, platform::WindowEvents& events,
+                  std::shared_ptr<PendingActivation> activation);
   ~GtkNativeWindow() override;
   GtkNativeWindow(const GtkNativeWindow&) = delete;
   GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
@@ -57,11 +59,13 @@ class GtkNativeWindow final : public platform::NativeWindow {
   static void on_active_changed(GObject* object, GParamSpec* property, gpointer self);
 
   void apply(const platform::WindowSpec& spec);
+  void spend_activation_token();
   [[nodiscard]] int scale() const;
 
   GtkWindow* window_;
   std::unique_ptr<WebView> web_view_;
   platform::WindowEvents& events_;
+  std::shared_ptr<PendingActivation> activation_;
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
   PhysicalPosition last_position_{};
   PhysicalSize last_size_{};

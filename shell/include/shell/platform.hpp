@@ -179,6 +179,15 @@ class NativeTray {
   virtual ~NativeTray() = default;
 };
 
+// A launcher's request that reached the running instance through the desktop's activation
+// service instead of a second launch: the links to open (none for a plain activation) and
+// the launch's activation token, which lets the window come forward where the desktop
+// refuses focus to a window that merely asks for it.
+struct ActivationRequest {
+  std::vector<std::string> uris;
+  std::string activation_token;  // empty when the launcher gave none
+};
+
 // Callbacks that do not belong to one window. Main thread only.
 class DesktopEvents {
  public:
@@ -224,6 +233,12 @@ class Platform {
 
   // Opens a URI with the user's default handler for its scheme.
   virtual Status open_uri(std::string_view uri) = 0;
+
+  // Offers the application to the desktop's launchers under `identifier`, the name of its
+  // desktop entry. Each request reaches `activated`; a window shown or focused while it runs
+  // gets the request's token, and a token left unspent then is dropped.
+  virtual Status offer_activation(std::string_view identifier,
+                                  std::function<void(ActivationRequest request)> activated) = 0;
 };
 
 // A loadable backend module exports this symbol with C linkage. It returns a new platform,

@@ -32,7 +32,9 @@ class SingleInstance final : public Facility {
   // start() wait in the socket's queue.
   Status assemble(const AssemblyContext& context) override;
   // Starts the listening thread, which hands each later launch to the main thread as one
-  // task: the deep-link facility's link event or the callback.
+  // task: the deep-link facility's link event or the callback. Also offers the application
+  // to the desktop's launchers under its identifier; their requests are handed over the
+  // same way, with the links they open as the launch's arguments.
   void start(const AppHandle& app) override;
   // Stops listening and removes the socket file while it is still this process's.
   void exiting(const AppHandle& app) override;

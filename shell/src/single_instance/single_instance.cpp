@@ -23,10 +23,14 @@ struct SingleInstance::State {
   // Claimed in assemble, served from start on.
   std::optional<single_instance::PublishedSocket> socket;
   std::unique_ptr<single_instance::Listener> listener;
+  std::string program;  // this process's program path, which stands first in a hand-off
+  // The application as launcher requests reach it; let go at exit, since the platform,
+  // which holds the requests' handler, outlives the application.
+  std::shared_ptr<std::optional<AppHandle>> launcher_app;
 };
 
 SingleInstance::SingleInstance(SecondLaunchCallback callback)
-    : state_(std::make_unique<State>(State{std::move(callback), std::nullopt, nullptr})) {}
+    : state_(std::make_unique<State>(State{std::move(callback), std::nullopt, nullptr, {}, nullptr})) {}
 
 SingleInstance::SingleInstance(SingleInstance&& other) noexcept = default;
 
@@ -49,6 +53,7 @@ Status SingleInstance::assemble(const AssemblyContext& context) {
       ::_exit(0);
     case single_instance::GuardOutcome::Kind::listening:
       state_->socket = std::move(outcome.socket);
+      if (!context.launch.arguments.empty()) state_->program = context.launch.arguments.front();
       break;
     case single_instance::GuardOutcome::Kind::inactive:
       if (outcome.notice) (void)std::fprintf(stderr, "%s\n", outcome.notice->c_str());
@@ -79,6 +84,26 @@ void report_failed_hand_over(const char* what) {
   static_cast<void>(std::fflush(stderr));
 }
 
+// Launchers that start the application through the desktop's activation service reach the
+// running instance there, with its links and the launch's activation token, instead of
+// through a second process; the socket's message stays what every copy of the application
+// speaks. A request is handed over as a later launch with its links for arguments.
+void offer_to_launchers(const std::shared_ptr<std::optional<AppHandle>>& holder,
+                        const SecondLaunchCallback& callback, const std::string& program) {
+  const AppHandle& app = **holder;
+  auto activated = [holder, callback, program](platform::ActivationRequest request) {
+    if (!holder->has_value()) return;
+    single_instance::HandOff hand_off;
+    hand_off.arguments.reserve(request.uris.size() + 1);
+    hand_off.arguments.push_back(program);
+    for (std::string& uri : request.uris)
+      hand_off.arguments.push_back(std::move(uri));
+    hand_over(**holder, callback, std::move(hand_off));
+  };
+  // Without the service, launchers start a second process, which the socket serves.
+  static_cast<void>(app.platform().offer_activation(app.config().identifier, std::move(activated)));
+}
+
 }  // namespace
 
 void SingleInstance::start(const AppHandle& app) {
@@ -102,9 +127,12 @@ void SingleInstance::start(const AppHandle& app) {
   // A listener that cannot start takes the socket file with it, so later launches start on
   // their own instead of queueing behind nobody.
   if (listener) state_->listener = std::move(*listener);
+  state_->launcher_app = std::make_shared<std::optional<AppHandle>>(app);
+  offer_to_launchers(state_->launcher_app, state_->callback, state_->program);
 }
 
 void SingleInstance::exiting(const AppHandle& /*app*/) {
+  if (state_->launcher_app) state_->launcher_app->reset();
   state_->listener.reset();
   state_->socket.reset();
 }

@@ -12,6 +12,8 @@ EXPECTED = {
     "Terminal": "false",
     "MimeType": "x-scheme-handler/uxa;",
     "StartupWMClass": "uxa-desktop",
+    # Launchers then reach the running app on the session bus under the entry's name.
+    "DBusActivatable": "true",
 }
 
 

@@ -110,6 +110,16 @@ void Desktop::request_reopen() {
   state_->loop.post([state = state_.get()] { state->events->reopen_requested(); });
 }
 
+void Desktop::activate(std::vector<std::string> uris, std::string activation_token) {
+  state_->loop.post(
+      [state = state_.get(), uris = std::move(uris), token = std::move(activation_token)]() mutable {
+        if (!state->activated) return;
+        state->pending_activation_token = token;
+        state->activated(platform::ActivationRequest{std::move(uris), std::move(token)});
+        state->pending_activation_token.clear();
+      });
+}
+
 void Desktop::request_exit(int code) {
   state_->loop.post([state = state_.get(), code] { state->events->exit_requested(code); });
 }

@@ -64,6 +64,8 @@ struct DesktopState {
   std::map<std::string, std::function<platform::LocalResponse(std::string_view)>> local_schemes;
   std::vector<Shortcut> shortcuts;
   std::vector<std::string> opened_uris;
+  std::function<void(platform::ActivationRequest)> activated;  // once the shell offers activation
+  std::string pending_activation_token;  // while a request is handled, for the window it shows
   std::optional<int> exit_code;
 
   DesktopState();

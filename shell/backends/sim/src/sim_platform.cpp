@@ -171,6 +171,15 @@ class SimPlatform final : public platform::Platform {
     return {};
   }
 
+  Status offer_activation(std::string_view identifier,
+                          std::function<void(platform::ActivationRequest request)> activated) override {
+    std::string text(identifier);
+    Status status = desktop_.request({}, "offer_activation", {}, text);
+    if (!status) return status;
+    desktop_.activated = std::move(activated);
+    return {};
+  }
+
   Status open_uri(std::string_view uri) override {
     std::string text(uri);
     Status status = desktop_.request({}, "open_uri", text, text);

@@ -40,7 +40,17 @@ Result<T> SimWindow::query(std::string operation, T Desktop::WindowState::*membe
 }
 
 Status SimWindow::show() {
-  return command("show", {}, [this](WindowRecord& w) { desktop_.show(w); });
+  return command("show", {}, [this](WindowRecord& w) {
+    spend_activation_token(w);
+    desktop_.show(w);
+  });
+}
+
+// As on the real desktop, the token of the launcher request being handled goes to the first
+// window that comes forward for it, once.
+void SimWindow::spend_activation_token(WindowRecord& window) {
+  if (desktop_.pending_activation_token.empty()) return;
+  window.state.activation_token = std::exchange(desktop_.pending_activation_token, {});
 }
 
 Status SimWindow::hide() {
@@ -56,7 +66,10 @@ Status SimWindow::minimize() {
 }
 
 Status SimWindow::set_focus() {
-  return command("set_focus", {}, [this](WindowRecord& w) { desktop_.focus(w); });
+  return command("set_focus", {}, [this](WindowRecord& w) {
+    if (w.state.visible && !w.state.minimized) spend_activation_token(w);
+    desktop_.focus(w);
+  });
 }
 
 Status SimWindow::maximize() {

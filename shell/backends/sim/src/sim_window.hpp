@@ -54,6 +54,7 @@ class SimWindow final : public platform::NativeWindow {
                  const std::function<void(WindowRecord&)>& apply);
   template <class T>
   Result<T> query(std::string operation, T Desktop::WindowState::*member);
+  void spend_activation_token(WindowRecord& window);
 
   DesktopState& desktop_;
   std::uint64_t id_;

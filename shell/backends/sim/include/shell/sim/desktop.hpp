@@ -78,6 +78,9 @@ class Desktop {
   void shortcut_event(Shortcut shortcut, ShortcutState state);
   void request_close(std::string label);  // the close button; destroys the window unless prevented
   void request_reopen();
+  // A launcher's request through the activation service the shell offered; nothing when it
+  // offered none.
+  void activate(std::vector<std::string> uris, std::string activation_token);
   void request_exit(int code);
   void user_move(std::string label, PhysicalPosition position);
   void user_resize(std::string label, PhysicalSize size);
@@ -129,6 +132,7 @@ class Desktop {
     std::vector<std::string> evaluated_scripts;
     std::vector<std::string> loads;  // every load_url the view carried out
     double scale_factor = 1.0;       // of the monitor under the window's centre
+    std::string activation_token;    // the last launcher token the window came forward with
   };
   // The live window with that label, or null.
   [[nodiscard]] const WindowState* window(std::string_view label) const;

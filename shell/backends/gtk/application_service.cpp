@@ -1,0 +1,143 @@
+#include "application_service.hpp"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace shell::gtk {
+namespace {
+
+constexpr const char* kApplicationInterface = "org.freedesktop.Application";
+
+constexpr const char* kIntrospection = R"xml(<node>
+  <interface name="org.freedesktop.Application">
+    <method name="Activate"><arg name="platform_data" type="a{sv}" direction="in"/></method>
+    <method name="Open">
+      <arg name="uris" type="as" direction="in"/>
+      <arg name="platform_data" type="a{sv}" direction="in"/>
+    </method>
+    <method name="ActivateAction">
+      <arg name="action_name" type="s" direction="in"/>
+      <arg name="parameter" type="av" direction="in"/>
+      <arg name="platform_data" type="a{sv}" direction="in"/>
+    </method>
+  </interface>
+</node>)xml";
+
+GDBusInterfaceInfo* application_interface_info() {
+  static GDBusNodeInfo* const kNode = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  return g_dbus_node_info_lookup_interface(kNode, kApplicationInterface);
+}
+
+// Wayland launchers pass an XDG activation token, X11 ones the startup notification id;
+// a launcher that knows both passes both, and the activation token is the newer protocol.
+std::string activation_token(GVariant* platform_data) {
+  for (const char* key : {"activation-token", "desktop-startup-id"}) {
+    const char* token = nullptr;
+    if (g_variant_lookup(platform_data, key, "&s", &token) != FALSE && token != nullptr && *token != '\0') {
+      return token;
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> uri_list(GVariant* uris) {
+  std::vector<std::string> list;
+  GVariantIter iter;
+  g_variant_iter_init(&iter, uris);
+  const char* uri = nullptr;
+  while (g_variant_iter_next(&iter, "&s", &uri) != FALSE) {
+    list.emplace_back(uri);
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string ApplicationService::object_path_for(std::string_view identifier) {
+  std::string path = "/";
+  for (const char c : identifier) {
+    path += c == '.' ? '/' : c == '-' ? '_' : c;
+  }
+  return path;
+}
+
+Result<std::unique_ptr<ApplicationService>> ApplicationService::offer(std::string_view identifier,
+                                                                      Activated activated) {
+  const std::string name(identifier);
+  if (g_dbus_is_name(name.c_str()) == FALSE || g_dbus_is_unique_name(name.c_str()) != FALSE) {
+    return make_error("the identifier " + name + " cannot name the application on the session bus");
+  }
+  GError* error = nullptr;
+  GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (connection == nullptr) {
+    std::string description = "launchers cannot reach the application without a session bus: ";
+    description += error != nullptr ? error->message : "none was found";
+    g_clear_error(&error);
+    return make_error(ErrorKind::unavailable, std::move(description));
+  }
+  auto service = std::make_unique<ApplicationService>(connection, std::move(activated));
+  g_object_unref(connection);  // the service holds its own reference
+
+  static const GDBusInterfaceVTable kVtable{&ApplicationService::on_method_call, nullptr, nullptr, {}};
+  const std::string path = object_path_for(identifier);
+  service->object_registration_ =
+      g_dbus_connection_register_object(service->connection_, path.c_str(), application_interface_info(),
+                                        &kVtable, service.get(), nullptr, &error);
+  if (service->object_registration_ == 0) {
+    std::string description = "the application could not be offered to launchers: ";
+    description += error != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    return make_error(std::move(description));
+  }
+  // Launchers may call as soon as the name is ours, so the object is served before it is.
+  service->name_owner_ = g_bus_own_name_on_connection(
+      service->connection_, name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, nullptr, nullptr);
+  return service;
+}
+
+ApplicationService::ApplicationService(GDBusConnection* connection, Activated activated)
+    : connection_(G_DBUS_CONNECTION(g_object_ref(connection))), activated_(std::move(activated)) {}
+
+ApplicationService::~ApplicationService() {
+  if (name_owner_ != 0) {
+    g_bus_unown_name(name_owner_);
+  }
+  if (object_registration_ != 0) {
+    g_dbus_connection_unregister_object(connection_, object_registration_);
+  }
+  g_object_unref(connection_);
+}
+
+void ApplicationService::on_method_call(GDBusConnection* /*connection*/, const char* /*sender*/,
+                                        const char* /*object_path*/, const char* /*interface_name*/,
+                                        const char* method_name, GVariant* parameters,
+                                        GDBusMethodInvocation* invocation, gpointer self) {
+  auto* service = static_cast<ApplicationService*>(self);
+  const std::string_view method = method_name;
+  platform::ActivationRequest request;
+  if (method == "Activate") {
+    GVariant* platform_data = g_variant_get_child_value(parameters, 0);
+    request.activation_token = activation_token(platform_data);
+    g_variant_unref(platform_data);
+  } else if (method == "Open") {
+    GVariant* uris = g_variant_get_child_value(parameters, 0);
+    GVariant* platform_data = g_variant_get_child_value(parameters, 1);
+    request.uris = uri_list(uris);
+    request.activation_token = activation_token(platform_data);
+    g_variant_unref(platform_data);
+    g_variant_unref(uris);
+  } else {
+    // The application has no actions of its own to offer.
+    const char* action = nullptr;
+    g_variant_get_child(parameters, 0, "&s", &action);
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_NOT_SUPPORTED,
+                                          "this application has no action %s", action);
+    return;
+  }
+  // The launcher is answered first: it waits for nothing the request does.
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+  service->activated_(std::move(request));
+}
+
+}  // namespace shell::gtk
