@@ -52,7 +52,7 @@ TEST(ProductConfiguration, GrantsArePlacedAsGiven) {
   }
 }
 
-TEST(DefaultWindowIcon, IsThe32PixelMarkDarkOnTransparent) {
+TEST(DefaultWindowIcon, IsThe32PixelDarkMarkWithALightOutlineOnTransparent) {
   const shell::Config config = uxa::product_configuration({});
   ASSERT_TRUE(config.default_window_icon.has_value());
   const shell::Image& icon = *config.default_window_icon;
@@ -62,13 +62,17 @@ TEST(DefaultWindowIcon, IsThe32PixelMarkDarkOnTransparent) {
 
   std::size_t transparent = 0;
   std::size_t opaque_dark = 0;
+  std::size_t opaque_light = 0;
   for (std::size_t i = 0; i < icon.rgba.size(); i += 4) {
     const auto alpha = icon.rgba[i + 3];
     if (alpha == 0) ++transparent;
     if (alpha == 255 && std::max({icon.rgba[i], icon.rgba[i + 1], icon.rgba[i + 2]}) < 0x40) ++opaque_dark;
+    if (alpha == 255 && std::min({icon.rgba[i], icon.rgba[i + 1], icon.rgba[i + 2]}) > 0xC0) ++opaque_light;
   }
   EXPECT_GT(transparent, 0U);
   EXPECT_GT(opaque_dark, 0U);
+  // The outline that keeps the mark visible on a dark panel.
+  EXPECT_GT(opaque_light, 0U);
   // Rows run from the top: the mark's first inked row holds the two arms with the middle
   // empty, its last one the bottom of the bowl with the middle inked. Rows stored from the
   // bottom would show the opposite.
