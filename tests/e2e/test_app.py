@@ -488,8 +488,13 @@ class TrayTest(AppCase):
         harness.wait_until(lambda: os.path.exists(self.autostart_entry()), what="the autostart entry")
         harness.wait_until(lambda: self.check_state(app), what="the check mark")
         with open(self.autostart_entry(), encoding="utf-8") as entry:
-            exec_line = next(line for line in entry.read().splitlines() if line.startswith("Exec="))
+            lines = entry.read().splitlines()
+        exec_line = next(line for line in lines if line.startswith("Exec="))
         self.assertEqual(shlex.split(exec_line[len("Exec="):]), [os.path.realpath(APP), "--au-demarrage"])
+        self.assertIn("Icon=fr.uxa.desktop", lines)
+        validation = subprocess.run(["desktop-file-validate", self.autostart_entry()],
+                                    capture_output=True, text=True, check=False)
+        self.assertEqual((validation.returncode, validation.stdout + validation.stderr), (0, ""))
         self.choose(app, "Lancer à l'ouverture de session")
         harness.wait_until(lambda: not os.path.exists(self.autostart_entry()), what="the entry removed")
         harness.wait_until(lambda: not self.check_state(app), what="the check mark cleared")

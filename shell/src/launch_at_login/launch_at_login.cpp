@@ -52,6 +52,7 @@ struct LaunchAtLogin::State {
   std::vector<std::string> arguments;
   std::string item_name;
   std::string executable_path;
+  std::string icon_name;
 
   [[nodiscard]] Result<LoginItemFile> file() const {
     return mechanism == Mechanism::launch_agent ? login_item::launch_agent_file(item_name)
@@ -63,6 +64,7 @@ LaunchAtLogin::LaunchAtLogin(Settings settings)
     : state_(std::make_unique<State>(State{platform_mechanism(settings.mechanism),
                                            std::move(settings.arguments),
                                            std::move(settings.name),
+                                           {},
                                            {}})) {}
 // The base holds no state, and forbids copies, so it is made afresh.
 LaunchAtLogin::LaunchAtLogin(LaunchAtLogin&& other) noexcept : state_(std::move(other.state_)) {}
@@ -75,6 +77,8 @@ Status LaunchAtLogin::assemble(const AssemblyContext& context) {
   state_->executable_path = context.launch.executable_path;
   // Writers killed in earlier runs between creating and renaming their file left it behind.
   if (const Result<LoginItemFile> file = state_->file()) posix::remove_stale_temporaries(file->path());
+  // Installed icons are named after the application identifier, as its desktop entry is.
+  state_->icon_name = context.config.identifier;
   return {};
 }
 
@@ -96,9 +100,10 @@ Status LaunchAtLogin::enable() const {
   }
   const LoginItemFile file = SHELL_TRY(state_->file());
   SHELL_TRY(posix::ensure_folder(file.folder, file.parents));
-  const std::string text = state_->mechanism == Mechanism::launch_agent
-                               ? login_item::launch_agent_text(state_->item_name, program_arguments)
-                               : login_item::xdg_autostart_text(state_->item_name, program_arguments);
+  const std::string text =
+      state_->mechanism == Mechanism::launch_agent
+          ? login_item::launch_agent_text(state_->item_name, program_arguments)
+          : login_item::xdg_autostart_text(state_->item_name, state_->icon_name, program_arguments);
   return posix::replace_file(file.path(), text, 0666);
 }
 

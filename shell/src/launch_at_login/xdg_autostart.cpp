@@ -66,19 +66,20 @@ Result<LoginItemFile> xdg_autostart_file(std::string_view name) {
   return LoginItemFile{*config + "/autostart", std::string(name) + ".desktop", posix::MissingParents::create};
 }
 
-std::string xdg_autostart_text(std::string_view name, std::span<const std::string> program_arguments) {
+std::string xdg_autostart_text(std::string_view name, std::string_view icon,
+                               std::span<const std::string> program_arguments) {
   std::string command;
   for (const std::string& argument : program_arguments) {
     if (!command.empty()) command += ' ';
     command += quoted_argument(argument);
   }
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Name=" +
-         entry_value(name) +
-         "\n"
-         "Exec=" +
-         entry_value(command) +
+  std::string text =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=" +
+      entry_value(name) + "\n";
+  if (!icon.empty()) text += "Icon=" + entry_value(icon) + "\n";
+  return text + "Exec=" + entry_value(command) +
          "\n"
          "Terminal=false\n"
          "Hidden=false\n"

@@ -15,7 +15,9 @@ namespace shell::login_item {
 // folders above it are made, as a fresh account may have no configuration folder yet.
 Result<LoginItemFile> xdg_autostart_file(std::string_view name);
 
-// The desktop entry that runs `program_arguments` (the program first) at login.
-std::string xdg_autostart_text(std::string_view name, std::span<const std::string> program_arguments);
+// The desktop entry that runs `program_arguments` (the program first) at login, shown in
+// the session's start-up settings under `name` with the themed icon `icon` (none if empty).
+std::string xdg_autostart_text(std::string_view name, std::string_view icon,
+                               std::span<const std::string> program_arguments);
 
 }  // namespace shell::login_item

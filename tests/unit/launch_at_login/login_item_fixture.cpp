@@ -58,10 +58,12 @@ std::string LoginItemFixture::make_executable(const std::filesystem::path& relat
 }
 
 shell::LaunchAtLogin LoginItemFixture::assembled(Mechanism mechanism, const std::string& executable,
-                                                 std::vector<std::string> arguments, std::string name) {
+                                                 std::vector<std::string> arguments, std::string name,
+                                                 std::string identifier) {
   shell::LaunchAtLogin facility({mechanism, std::move(arguments), std::move(name)});
   shell::Config config;
   config.product_name = "Uxa";
+  config.identifier = std::move(identifier);
   shell::LaunchContext launch;
   launch.executable_path = executable;
   const shell::Status assembled = facility.assemble({config, launch});

@@ -32,10 +32,11 @@ class LoginItemFixture : public ::testing::Test {
   // An executable file at `relative` under the temporary folder; returns its absolute path.
   std::string make_executable(const std::filesystem::path& relative) const;
 
-  // A facility assembled for `executable` with the product name "Uxa".
+  // A facility assembled for `executable` with the product name "Uxa" and the application
+  // identifier `identifier`.
   static shell::LaunchAtLogin assembled(Mechanism mechanism, const std::string& executable,
                                         std::vector<std::string> arguments = {"--au-demarrage"},
-                                        std::string name = {});
+                                        std::string name = {}, std::string identifier = "fr.uxa.desktop");
 
  private:
   std::filesystem::path root_;

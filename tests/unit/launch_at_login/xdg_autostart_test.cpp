@@ -26,19 +26,37 @@ class XdgAutostart : public LoginItemFixture {
   }
 };
 
-TEST_F(XdgAutostart, WritesAPlainEntry) {
+struct PlainEntryCase {
+  const char* label;
+  const char* identifier;
+  const char* icon_line;
+};
+
+class XdgAutostartPlain : public XdgAutostart, public ::testing::WithParamInterface<PlainEntryCase> {};
+
+// The session's start-up settings show the entry with the application's themed icon, which
+// is named after the identifier; without one there is no icon to name.
+TEST_P(XdgAutostartPlain, WritesAPlainEntry) {
   const std::string executable = make_executable("bin/uxa");
-  EXPECT_EQ(written(executable, {"--au-demarrage"}),
-            "[Desktop Entry]\n"
-            "Type=Application\n"
-            "Name=Uxa\n"
-            "Exec=" +
-                executable +
-                " --au-demarrage\n"
-                "Terminal=false\n"
-                "Hidden=false\n"
-                "X-GNOME-Autostart-enabled=true\n");
+  const shell::LaunchAtLogin facility =
+      assembled(Mechanism::xdg_autostart, executable, {"--au-demarrage"}, {}, GetParam().identifier);
+  ASSERT_TRUE(facility.enable());
+  EXPECT_EQ(read_file(expected_file(Mechanism::xdg_autostart)), std::string("[Desktop Entry]\n"
+                                                                            "Type=Application\n"
+                                                                            "Name=Uxa\n") +
+                                                                    GetParam().icon_line +
+                                                                    "Exec=" + executable +
+                                                                    " --au-demarrage\n"
+                                                                    "Terminal=false\n"
+                                                                    "Hidden=false\n"
+                                                                    "X-GNOME-Autostart-enabled=true\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Identifiers, XdgAutostartPlain,
+                         ::testing::Values(PlainEntryCase{"named", "fr.uxa.desktop", "Icon=fr.uxa.desktop\n"},
+                                           PlainEntryCase{"backslash", "a\\b", "Icon=a\\\\b\n"},
+                                           PlainEntryCase{"none", "", ""}),
+                         label_of<PlainEntryCase>);
 
 struct SpecialPath {
   const char* label;
