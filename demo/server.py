@@ -31,6 +31,8 @@ class DemoHandler(http.server.BaseHTTPRequestHandler):
 def main():
     port = int(sys.argv[1])
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), DemoHandler)
+    # scripts/run waits for this line: a port taken by another program fails the bind above.
+    print(f"demo: listening on http://127.0.0.1:{port}", flush=True)
     server.serve_forever()
 
 
