@@ -25,7 +25,7 @@ install(FILES "${UXA_METAINFO}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 # --- manual page ----------------------------------------------------------------------------
 list(GET UXA_PRODUCT_URL_SCHEMES 0 UXA_PRODUCT_URL_SCHEME)
 string(REGEX REPLACE "[.-]" "_" socket_stem "${UXA_PRODUCT_IDENTIFIER}")
-set(UXA_SINGLE_INSTANCE_SOCKET "/tmp/${socket_stem}_si.sock")
+set(UXA_SINGLE_INSTANCE_SOCKET "${socket_stem}_si.sock")
 set(UXA_MANUAL_PAGE "${packaging_out}/${UXA_PRODUCT_EXECUTABLE_NAME}.1" CACHE INTERNAL
     "Generated manual page, checked by the tests")
 configure_file(uxa-desktop.1.in "${UXA_MANUAL_PAGE}" @ONLY)
