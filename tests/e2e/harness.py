@@ -114,7 +114,7 @@ class Process:
 class Session:
     """A virtual desktop: display, window manager, session bus and a private home."""
 
-    def __init__(self, window_manager=True):
+    def __init__(self, window_manager=True, window_manager_keys=False):
         self._processes = []
         self._dbus_pid = None
         self.root = tempfile.mkdtemp(prefix="uxa-e2e-")
@@ -122,9 +122,10 @@ class Session:
             self.env = self._private_environment()
             self.display = self._start_display()
             self.env["DISPLAY"] = self.display
+            self._before_bus()
             self._start_bus()
             if window_manager:
-                self._configure_window_manager()
+                self._configure_window_manager(keep_keys=window_manager_keys)
                 self._start_window_manager()
         except BaseException:
             self.close()
@@ -155,15 +156,24 @@ class Session:
             env[variable] = path
         env["XDG_SESSION_TYPE"] = "x11"
         env["NO_AT_BRIDGE"] = "1"  # no accessibility bus to wait for
+        # The desktop portal, when the bus starts it, finds only the backends a test puts
+        # here, whatever portals the machine has installed.
+        env["XDG_DESKTOP_PORTAL_DIR"] = os.path.join(self.root, "portals")
+        os.makedirs(env["XDG_DESKTOP_PORTAL_DIR"])
         env["LANG"] = env.get("LANG", "C.UTF-8")
         return env
 
-    def _configure_window_manager(self):
+    def _before_bus(self):
+        """What a kind of session sets up before its bus starts (the bus's environment)."""
+
+    def _configure_window_manager(self, keep_keys=False):
         # The stock configuration binds keys of its own (Alt+Space opens its window menu), which
-        # would take the global shortcuts under test; the session's window manager binds none.
+        # would take the global shortcuts under test; the session's window manager binds none
+        # unless a test wants a window manager that holds them.
         with open("/etc/xdg/openbox/rc.xml", encoding="utf-8") as stock:
             config = stock.read()
-        config = re.sub(r"<keyboard>.*?</keyboard>", "<keyboard></keyboard>", config, flags=re.S)
+        if not keep_keys:
+            config = re.sub(r"<keyboard>.*?</keyboard>", "<keyboard></keyboard>", config, flags=re.S)
         # Alt with a mouse button moves or resizes windows in the stock configuration; tests
         # click links with Alt held, so those bindings go too.
         config = re.sub(r'<mousebind button="A-[^"]*".*?</mousebind>', "", config, flags=re.S)
@@ -303,8 +313,72 @@ class Session:
         self.close()
 
 
-def start_session(window_manager=True):
-    return Session(window_manager=window_manager)
+def start_session(window_manager=True, window_manager_keys=False):
+    return Session(window_manager=window_manager, window_manager_keys=window_manager_keys)
+
+
+class WaylandSession(Session):
+    """A Wayland desktop: weston on Xvfb (its X11 backend gives it a seat, so windows get the
+    keyboard focus, which its headless backend never gives), a session bus, and the real
+    desktop portal, which serves the global shortcuts through a test backend of ours when
+    start_shortcuts_portal() asks for one. Clients see WAYLAND_DISPLAY and no DISPLAY."""
+
+    DESKTOP = "uxatest"
+    SOCKET = "wayland-uxa"
+
+    def __init__(self):
+        super().__init__(window_manager=False)
+        try:
+            self._start_compositor()
+        except BaseException:
+            self.close()
+            raise
+
+    def _before_bus(self):
+        self.env["XDG_CURRENT_DESKTOP"] = self.DESKTOP
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        portals = os.path.join(self.env["XDG_CONFIG_HOME"], "xdg-desktop-portal")
+        os.makedirs(portals, exist_ok=True)
+        with open(os.path.join(portals, "portals.conf"), "w", encoding="utf-8") as config:
+            config.write(f"[preferred]\norg.freedesktop.impl.portal.GlobalShortcuts={self.DESKTOP}\n")
+
+    def _start_compositor(self):
+        self.compositor = self.spawn(
+            ["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={self.SOCKET}", "--width=1280",
+             "--height=1000", "--idle-time=0", "--no-config"])
+        socket_path = os.path.join(self.env["XDG_RUNTIME_DIR"], self.SOCKET)
+        wait_until(lambda: os.path.exists(socket_path) and self._shell_ready(), timeout=30,
+                   what="the Wayland compositor")
+        self.env["WAYLAND_DISPLAY"] = self.SOCKET
+        self.env["GDK_BACKEND"] = "wayland"
+        del self.env["DISPLAY"]
+
+    def _shell_ready(self):
+        lines = self.compositor.lines + self.compositor.errors
+        return any("launching '" in line and "desktop-shell" in line for line in lines)
+
+    def start_shortcuts_portal(self, answer="grant"):
+        """Our backend of the global-shortcuts portal, answering as `answer` says (see
+        shortcuts_portal_backend.py); the desktop portal itself starts when a client asks."""
+        with open(os.path.join(self.env["XDG_DESKTOP_PORTAL_DIR"], f"{self.DESKTOP}.portal"), "w",
+                  encoding="utf-8") as entry:
+            entry.write("[portal]\nDBusName=org.freedesktop.impl.portal.desktop.uxatest\n"
+                        f"Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\nUseIn={self.DESKTOP}\n")
+        backend = self.spawn(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "shortcuts_portal_backend.py"),
+                              "--answer", answer], stdin=True)
+        backend.wait_for_line("ready")
+        return backend
+
+    def screenshot(self, name):
+        os.makedirs(ARTIFACTS_DIR, exist_ok=True)
+        path = os.path.join(ARTIFACTS_DIR, f"{name}.png")
+        subprocess.run(["import", "-window", "root", path], env={**self.env, "DISPLAY": self.display},
+                       check=True, capture_output=True, timeout=15)
+        return path
+
+
+def start_wayland_session():
+    return WaylandSession()
 
 
 class PageServer:

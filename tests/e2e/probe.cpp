@@ -271,8 +271,9 @@ void ProbeDesktopEvents::started() {
     build_tray();
   }
   if (options_.shortcut) {
-    const shell::Status grabbed = platform_.register_shortcut(*options_.shortcut);
-    emit(grabbed ? std::string("shortcut-ready") : "shortcut-error " + grabbed.error().description);
+    platform_.register_shortcut({*options_.shortcut, "probe"}, [this](const shell::Status& grabbed) {
+      emit(grabbed ? std::string("shortcut-ready") : "shortcut-error " + grabbed.error().description);
+    });
   }
 }
 

@@ -66,8 +66,12 @@ class AppCase(unittest.TestCase):
     stand_in_watcher = True  # a group that brings its own tray host sets this to False
 
     @classmethod
+    def open_session(cls):
+        return harness.start_session()
+
+    @classmethod
     def setUpClass(cls):
-        cls.session = harness.start_session()
+        cls.session = cls.open_session()
         if cls.stand_in_watcher:
             cls.watcher = cls.session.start_watcher()
         cls.server = harness.PageServer(port=PORT)
@@ -611,6 +615,27 @@ class ShortcutTest(AppCase):
         self.assertEqual(second.returncode, 0)
         self.server.wait_for_report(
             lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=abcdefgh%7E")
+
+
+class WindowManagerKeysTest(AppCase):
+    """A window manager that keeps Alt+Space for itself, as the stock openbox does (its window
+    menu), and as desktops do (a window menu, a launcher)."""
+
+    @classmethod
+    def open_session(cls):
+        return harness.start_session(window_manager_keys=True)
+
+    def test_the_taken_combination_is_reported_once_in_french_and_the_app_runs_on(self):
+        app = self.start_app("--au-demarrage")
+        failure = "[uxa] raccourci ⌥ Espace indisponible : "
+        harness.wait_until(lambda: any(line.startswith(failure) for line in app.errors), what="the shortcut message")
+        self.choose(app, "Ouvrir Uxa")
+        harness.wait_until(self.is_shown, what="the window on screen")
+        self.assertIsNone(app.popen.poll())
+        self.assertEqual([line for line in app.errors if line.startswith("[uxa]")], [
+            failure + "Alt+Espace est déjà pris par le bureau ou par une autre application ; libérez cette "
+            "combinaison dans les réglages du clavier du bureau ou du gestionnaire de fenêtres, puis relancez "
+            "l'application"])
 
 
 class GeometryTest(AppCase):

@@ -368,7 +368,9 @@ class ShortcutTest(BackendCase):
         self.assertEqual(self.hold_key("space", alt), "held")
         probe = self.start_probe(self.page("/taken.html", "<p>taken</p>"), "--shortcut", "alt+space")
         self.assertEqual(probe.wait_for_line("shortcut-"),
-                         "shortcut-error the key combination is already taken by another application")
+                         "shortcut-error Alt+Espace est déjà pris par le bureau ou par une autre application ; "
+                         "libérez cette combinaison dans les réglages du clavier du bureau ou du gestionnaire de "
+                         "fenêtres, puis relancez l'application")
         # The lock-key variants that were granted before the refusal must have been let go.
         self.assertEqual(self.hold_key("space", alt | caps_lock), "held")
 

@@ -9,14 +9,27 @@
 
 namespace uxa {
 
-void register_shortcut(const shell::AppHandle& app) {
-  const auto registered = app.facility<shell::GlobalShortcuts>().register_shortcut(app, kToggleShortcut);
-  if (registered) return;
+namespace {
+
+// What the desktop shows beside the shortcut in its keyboard settings, where it has them.
+constexpr const char* kToggleDescription = "Afficher ou masquer Uxa";
+
+void report_unavailable(const shell::Error& error) {
   std::string line = "[uxa] raccourci ⌥ Espace indisponible : ";
-  line += registered.error().description;
+  line += error.description;
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+}  // namespace
+
+void register_shortcut(const shell::AppHandle& app) {
+  auto& shortcuts = app.facility<shell::GlobalShortcuts>();
+  // The desktop may answer after the set-up step has ended; the line is written then.
+  shortcuts.register_shortcut(app, kToggleShortcut, kToggleDescription, [](const shell::Status& outcome) {
+    if (!outcome) report_unavailable(outcome.error());
+  });
 }
 
 void handle_shortcut(const shell::AppHandle& app, const shell::Shortcut& shortcut,

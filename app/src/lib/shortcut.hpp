@@ -9,7 +9,8 @@ namespace uxa {
 
 inline constexpr shell::Shortcut kToggleShortcut{shell::Modifiers(shell::Modifier::alt), shell::Key::space};
 
-// Registers the shortcut; a failure is reported on standard error and the set-up goes on.
+// Registers the shortcut; a failure, reported at once or when the desktop answers, goes to
+// standard error, and the set-up goes on.
 void register_shortcut(const shell::AppHandle& app);
 
 // Acts on presses only: hides a window that is visible and focused, shows any other.

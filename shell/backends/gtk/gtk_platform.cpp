@@ -164,13 +164,40 @@ Result<std::unique_ptr<platform::NativeTray>> GtkPlatform::create_tray(const pla
   });
 }
 
-Status GtkPlatform::register_shortcut(const Shortcut& shortcut) {
+void GtkPlatform::shortcut_fired(const Shortcut& shortcut, ShortcutState state) {
+  if (events_ != nullptr) {
+    events_->shortcut(shortcut, state);
+  }
+}
+
+// The desktop's portal comes first where the session offers it: it works on Wayland, and
+// desktops that keep the combination for themselves let the user pick another there.
+void GtkPlatform::register_shortcut(const platform::ShortcutSpec& spec, std::function<void(Status)> done) {
+  if (!portal_connected_) {
+    portal_connected_ = true;
+    auto portal = PortalShortcuts::connect(
+        [this](const Shortcut& fired, ShortcutState state) { shortcut_fired(fired, state); });
+    if (portal) {
+      portal_shortcuts_ = std::move(portal.value());
+    }
+  }
+  if (!portal_shortcuts_) {
+    done(grab_key(spec.shortcut));
+    return;
+  }
+  portal_shortcuts_->when_known([this, spec, done = std::move(done)](bool offered) mutable {
+    if (offered) {
+      portal_shortcuts_->bind(spec, std::move(done));
+    } else {
+      done(grab_key(spec.shortcut));
+    }
+  });
+}
+
+Status GtkPlatform::grab_key(const Shortcut& shortcut) {
   if (!key_grabber_) {
-    auto grabber = KeyGrabber::create([this](const Shortcut& fired, ShortcutState state) {
-      if (events_ != nullptr) {
-        events_->shortcut(fired, state);
-      }
-    });
+    auto grabber = KeyGrabber::create(
+        [this](const Shortcut& fired, ShortcutState state) { shortcut_fired(fired, state); });
     if (!grabber) {
       return grabber.error();
     }

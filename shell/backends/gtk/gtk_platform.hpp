@@ -17,6 +17,7 @@
 #include "key_grabber.hpp"
 #include "local_scheme.hpp"
 #include "pending_activation.hpp"
+#include "portal_shortcuts.hpp"
 #include "session_context.hpp"
 #include "shell/platform.hpp"
 
@@ -45,7 +46,7 @@ class GtkPlatform final : public platform::Platform {
   Result<std::shared_ptr<platform::NativeMenu>> create_menu(
       const std::vector<std::shared_ptr<platform::NativeMenuItem>>& items) override;
   Result<std::unique_ptr<platform::NativeTray>> create_tray(const platform::TraySpec& spec) override;
-  Status register_shortcut(const Shortcut& shortcut) override;
+  void register_shortcut(const platform::ShortcutSpec& spec, std::function<void(Status)> done) override;
   Status open_uri(std::string_view uri) override;
   Status offer_activation(std::string_view identifier,
                           std::function<void(platform::ActivationRequest request)> activated) override;
@@ -55,6 +56,8 @@ class GtkPlatform final : public platform::Platform {
   static gboolean announce_start(gpointer self);
   static gboolean on_termination_signal(gpointer self);
   void run_posted_tasks();
+  void shortcut_fired(const Shortcut& shortcut, ShortcutState state);
+  Status grab_key(const Shortcut& shortcut);
 
   std::thread::id main_thread_;
   platform::DesktopEvents* events_ = nullptr;
@@ -72,6 +75,8 @@ class GtkPlatform final : public platform::Platform {
   // Shared with the windows, which spend its token when they come forward.
   std::shared_ptr<PendingActivation> pending_activation_ = std::make_shared<PendingActivation>();
   std::unique_ptr<ApplicationService> application_service_;
+  std::unique_ptr<PortalShortcuts> portal_shortcuts_;
+  bool portal_connected_ = false;  // tried once; null after when there is no session bus
 };
 
 }  // namespace shell::gtk

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#include <gdk/gdkx.h>
+// Xlib names a macro after the shell's status type.
+#undef Status
+
 #include "active_window.hpp"
 #include "download_panel.hpp"
 #include "guarded.hpp"
@@ -60,6 +64,7 @@ GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, platform::Wi
   connect(window_, "configure-event", &GtkNativeWindow::on_configure, this);
   connect(window_, "window-state-event", &GtkNativeWindow::on_window_state, this);
   connect(window_, "notify::is-active", &GtkNativeWindow::on_active_changed, this);
+  knows_its_place_ = GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_))) != FALSE;
 }
 
 GtkNativeWindow::~GtkNativeWindow() {
@@ -158,6 +163,10 @@ Status GtkNativeWindow::set_decorations(bool decorated) {
 }
 
 Status GtkNativeWindow::set_position(PhysicalPosition position) {
+  if (!knows_its_place_) {
+    asked_position_ = position;
+    return {};
+  }
   gtk_window_move(window_, to_logical(position.x, scale()), to_logical(position.y, scale()));
   return {};
 }
@@ -211,6 +220,9 @@ Result<PhysicalSize> GtkNativeWindow::inner_size() {
 }
 
 Result<PhysicalPosition> GtkNativeWindow::outer_position() {
+  if (!knows_its_place_) {
+    return asked_position_.value_or(PhysicalPosition{});
+  }
   int x = 0;
   int y = 0;
   gtk_window_get_position(window_, &x, &y);
@@ -252,7 +264,7 @@ gboolean GtkNativeWindow::on_configure(GtkWidget* /*widget*/, GdkEventConfigure*
   const PhysicalPosition position{x * factor, y * factor};
   const PhysicalSize size{static_cast<std::uint32_t>(event->width * factor),
                           static_cast<std::uint32_t>(event->height * factor)};
-  if (position != window->last_position_) {
+  if (window->knows_its_place_ && position != window->last_position_) {
     window->last_position_ = position;
     call_guarded("the move handler", [&] { window->events_.moved(position); });
   }

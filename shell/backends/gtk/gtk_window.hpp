@@ -4,6 +4,7 @@
 // converts to and from the physical pixels of the platform seam with the window's scale.
 
 #include <memory>
+#include <optional>
 
 #include <gtk/gtk.h>
 
@@ -69,6 +70,11 @@ class GtkNativeWindow final : public platform::NativeWindow {
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
   PhysicalPosition last_position_{};
   PhysicalSize last_size_{};
+  // Only on X11 does a window learn or choose its place. Elsewhere (Wayland) the compositor
+  // places it, and the window answers with the place it was last asked for, so that a place
+  // remembered in an X11 session survives a session of another kind.
+  bool knows_its_place_ = true;
+  std::optional<PhysicalPosition> asked_position_;
 };
 
 }  // namespace shell::gtk

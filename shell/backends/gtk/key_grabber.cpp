@@ -13,6 +13,7 @@
 
 #include "guarded.hpp"
 #include "keys.hpp"
+#include "shortcut_names.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -58,8 +59,11 @@ unsigned find_num_lock_mask(Display* display) {
 Result<std::unique_ptr<KeyGrabber>> KeyGrabber::create(Fired fired) {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) {
-    return make_error(ErrorKind::unavailable,
-                      "global shortcuts need an X11 session; this desktop session does not offer them");
+    return make_error(
+        ErrorKind::unavailable,
+        "ce bureau n'offre aux applications aucun raccourci global (ni portail des raccourcis globaux, ni "
+        "session X11) ; pour ouvrir la fenêtre au clavier, créez dans les réglages du clavier du bureau un "
+        "raccourci personnalisé qui lance l'application : la lancer à nouveau ramène sa fenêtre");
   }
   return std::make_unique<KeyGrabber>(display, std::move(fired));
 }
@@ -109,7 +113,7 @@ Status KeyGrabber::grab(const Shortcut& shortcut) {
   Display* x_display = GDK_DISPLAY_XDISPLAY(display_);
   const KeyCode keycode = XKeysymToKeycode(x_display, keysym_for(shortcut.key));
   if (keycode == 0) {
-    return make_error("the keyboard has no key for this shortcut");
+    return make_error("le clavier n'a pas de touche pour " + french_key_label(shortcut));
   }
   const Grab grab{shortcut, keycode, x_modifiers(shortcut.modifiers)};
   const Window root = GDK_WINDOW_XID(root_);
@@ -125,10 +129,16 @@ Status KeyGrabber::grab(const Shortcut& shortcut) {
   const int error = gdk_x11_display_error_trap_pop(display_);
   if (error != 0) {
     ungrab(grab);  // the combinations that did succeed must not stay held
+    const std::string key = french_key_label(shortcut);
     if (error == BadAccess) {
-      return make_error("the key combination is already taken by another application");
+      return make_error(
+          key +
+          " est déjà pris par le bureau ou par une autre application ; libérez cette combinaison "
+          "dans les réglages du clavier du bureau ou du gestionnaire de fenêtres, puis relancez "
+          "l'application");
     }
-    return make_error("the key combination could not be grabbed (X error " + std::to_string(error) + ")");
+    return make_error("le serveur X a refusé " + key + " (erreur X n° " + std::to_string(error) +
+                      ") ; relancez l'application pour réessayer");
   }
   grabs_.push_back(grab);
   return {};

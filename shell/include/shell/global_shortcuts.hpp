@@ -3,6 +3,7 @@
 // System-wide shortcuts: registered at run time, delivered to one handler.
 
 #include <functional>
+#include <string>
 
 #include "shell/facility.hpp"
 #include "shell/shortcut.hpp"
@@ -11,6 +12,8 @@ namespace shell {
 
 using ShortcutHandler =
     std::function<void(const AppHandle& app, const Shortcut& shortcut, ShortcutState state)>;
+// The outcome of one registration; called once, on the main thread.
+using ShortcutRegistered = std::function<void(const Status& outcome)>;
 
 class GlobalShortcuts final : public Facility {
  public:
@@ -19,8 +22,12 @@ class GlobalShortcuts final : public Facility {
   static constexpr std::string_view kName = "global-shortcut";
   [[nodiscard]] std::string_view name() const override { return kName; }
 
-  // Main thread. Fails when the system will not give the combination to this process.
-  Status register_shortcut(const AppHandle& app, const Shortcut& shortcut);
+  // Main thread. The outcome comes at once or, where the desktop decides on its own time
+  // (asking the user, say), later: an error when the system will not give the combination
+  // to this process. `description` is what the desktop shows beside the shortcut in its
+  // settings, where it has such a page.
+  void register_shortcut(const AppHandle& app, const Shortcut& shortcut, std::string description,
+                         ShortcutRegistered registered);
   // Called by the shell for each press and release of a registered shortcut.
   void deliver(const AppHandle& app, const Shortcut& shortcut, ShortcutState state) const;
   void shortcut_event(const AppHandle& app, const Shortcut& shortcut, ShortcutState state) override;

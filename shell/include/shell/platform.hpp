@@ -174,6 +174,12 @@ struct TraySpec {
   std::shared_ptr<NativeMenu> menu;
 };
 
+// A shortcut to register, with what the desktop shows beside it in its settings.
+struct ShortcutSpec {
+  Shortcut shortcut;
+  std::string description;
+};
+
 class NativeTray {
  public:
   virtual ~NativeTray() = default;
@@ -228,8 +234,11 @@ class Platform {
       const std::vector<std::shared_ptr<NativeMenuItem>>& items) = 0;
   virtual Result<std::unique_ptr<NativeTray>> create_tray(const TraySpec& spec) = 0;
 
-  // A system-wide key grab; presses and releases arrive through DesktopEvents::shortcut.
-  virtual Status register_shortcut(const Shortcut& shortcut) = 0;
+  // Asks the system for a system-wide shortcut; its presses and releases arrive through
+  // DesktopEvents::shortcut. `done` gets the outcome exactly once, on the main thread: before
+  // this returns where the system answers at once (a key grab), later where the desktop
+  // answers on its own time (a desktop portal, perhaps after asking the user).
+  virtual void register_shortcut(const ShortcutSpec& spec, std::function<void(Status)> done) = 0;
 
   // Opens a URI with the user's default handler for its scheme.
   virtual Status open_uri(std::string_view uri) = 0;

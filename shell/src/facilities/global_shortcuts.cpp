@@ -1,16 +1,20 @@
 #include "shell/global_shortcuts.hpp"
 
+#include <utility>
+
 #include "shell/app.hpp"
 
 namespace shell {
 
 // A member so that callers reach it through the registered facility.
-Status GlobalShortcuts::register_shortcut(  // NOLINT(readability-convert-member-functions-to-static)
-    const AppHandle& app, const Shortcut& shortcut) {
+void GlobalShortcuts::register_shortcut(  // NOLINT(readability-convert-member-functions-to-static)
+    const AppHandle& app, const Shortcut& shortcut, std::string description, ShortcutRegistered registered) {
   platform::Platform& desktop = app.platform();
-  if (!desktop.is_main_thread())
-    return make_error(ErrorKind::wrong_thread, "global shortcuts are registered on the main thread");
-  return desktop.register_shortcut(shortcut);
+  if (!desktop.is_main_thread()) {
+    registered(make_error(ErrorKind::wrong_thread, "global shortcuts are registered on the main thread"));
+    return;
+  }
+  desktop.register_shortcut(platform::ShortcutSpec{shortcut, std::move(description)}, std::move(registered));
 }
 
 void GlobalShortcuts::deliver(const AppHandle& app, const Shortcut& shortcut, ShortcutState state) const {

@@ -95,6 +95,41 @@ TEST_F(Startup, AShortcutHeldElsewhereIsReportedAndTheRestStillWorks) {
   EXPECT_EQ(main_window()->evaluated_scripts.size(), 1U);
 }
 
+// Desktops that ask the user first answer the registration after the set-up step is over.
+TEST_F(Startup, ALateRefusalIsReportedOnceAndTheMenuKeepsTheAccelerator) {
+  desk.answer_shortcuts_later();
+  desk.then([](Sim& d) {
+    EXPECT_TRUE(d.registered_shortcuts().empty());
+    d.answer_shortcut("le bureau utilise déjà Alt+Espace");
+  });
+  desk.then([](Sim& d) {
+    d.answer_shortcut("une seconde réponse");
+    d.press_shortcut(alt_space());
+  });
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(run({"--au-demarrage"}), Sim::kScriptEnded);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[uxa] raccourci \u2325 Espace indisponible : le bureau utilise déjà Alt+Espace\n");
+  ASSERT_EQ(desk.shortcut_requests().size(), 1U);
+  EXPECT_EQ(desk.shortcut_requests()[0].description, "Afficher ou masquer Uxa");
+  ASSERT_NE(tray(), nullptr);
+  const auto open = std::ranges::find(tray()->items, "ouvrir", &shell::platform::MenuItemSpec::id);
+  ASSERT_NE(open, tray()->items.end());
+  EXPECT_EQ(open->accelerator, alt_space());
+}
+
+TEST_F(Startup, ALateGrantWritesNothingAndTheShortcutToggles) {
+  desk.answer_shortcuts_later();
+  desk.then([](Sim& d) { d.answer_shortcut(); });
+  desk.then([](Sim& d) { d.press_shortcut(alt_space()); });
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(run({"--au-demarrage"}), Sim::kScriptEnded);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(desk.registered_shortcuts(), std::vector<shell::Shortcut>{alt_space()});
+  ASSERT_NE(main_window(), nullptr);
+  EXPECT_TRUE(main_window()->visible && main_window()->focused);
+}
+
 TEST_F(Startup, ThePackagedPageIsServedUnderTheLocalOrigin) {
   desk.then([](Sim& d) {
     const auto root = d.fetch_local("app-local://localhost/");

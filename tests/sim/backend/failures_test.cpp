@@ -2,6 +2,7 @@
 // logged and changes nothing.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ namespace {
 using testing::open_window;
 using testing::RecordingWindowEvents;
 using testing::window_spec;
+
+// The outcome of a registration that the desktop answers before returning.
+Status register_now(platform::Platform& platform, const Shortcut& shortcut) {
+  std::optional<Status> outcome;
+  platform.register_shortcut({shortcut, "Afficher"}, [&](Status answer) { outcome = std::move(answer); });
+  if (!outcome) return make_error("no answer yet");
+  return *outcome;
+}
 
 class InjectedFailures : public ::testing::Test {
  protected:
@@ -139,12 +148,12 @@ TEST(DesktopFailures, DesktopRequestsChangeNothingWhenFailed) {
   desktop.fail("monitors", "", 1);
   const Shortcut alt_space{Modifier::alt, Key::space};
   EXPECT_FALSE(platform->open_uri("tel:+33100000000"));
-  EXPECT_FALSE(platform->register_shortcut(alt_space));
+  EXPECT_FALSE(register_now(*platform, alt_space));
   EXPECT_FALSE(platform->monitors());
   EXPECT_TRUE(desktop.opened_uris().empty());
   EXPECT_TRUE(desktop.registered_shortcuts().empty());
   EXPECT_TRUE(platform->open_uri("tel:+33100000000"));
-  EXPECT_TRUE(platform->register_shortcut(alt_space));
+  EXPECT_TRUE(register_now(*platform, alt_space));
   EXPECT_EQ(platform->monitors().value_or(std::vector<Monitor>{}).size(), 1U);
   EXPECT_EQ(desktop.opened_uris(), (std::vector<std::string>{"tel:+33100000000"}));
   EXPECT_EQ(desktop.registered_shortcuts(), (std::vector<Shortcut>{alt_space}));
@@ -154,13 +163,43 @@ TEST(DesktopFailures, ShortcutIsRegisteredOnce) {
   Desktop desktop;
   auto platform = desktop.make_platform();
   const Shortcut alt_space{Modifier::alt, Key::space};
-  EXPECT_TRUE(platform->register_shortcut(alt_space));
-  auto again = platform->register_shortcut(alt_space);
+  EXPECT_TRUE(register_now(*platform, alt_space));
+  auto again = register_now(*platform, alt_space);
   ASSERT_FALSE(again);
   EXPECT_NE(again.error().description.find("already registered"), std::string::npos);
   EXPECT_EQ(desktop.registered_shortcuts().size(), 1U);
   EXPECT_EQ(desktop.log_lines(), (std::vector<std::string>{"register_shortcut Alt+Space",
                                                            "register_shortcut Alt+Space (failed)"}));
+}
+
+TEST(DesktopFailures, LateShortcutAnswersArriveOnceThroughTheLoop) {
+  Desktop desktop;
+  auto platform = desktop.make_platform();
+  desktop.answer_shortcuts_later();
+  const Shortcut alt_space{Modifier::alt, Key::space};
+  const Shortcut control_q{Modifier::control, Key::q};
+  std::vector<std::string> answers;
+  const auto note = [&](const char* name) {
+    return [&answers, name](const Status& outcome) {
+      answers.push_back(std::string(name) +
+                        (outcome ? " granted" : " refused: " + outcome.error().description));
+    };
+  };
+  desktop.then([&](Desktop& d) {
+    platform->register_shortcut({alt_space, "Afficher"}, note("alt"));
+    platform->register_shortcut({control_q, "Quitter"}, note("q"));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(d.registered_shortcuts().empty());
+    d.answer_shortcut("taken");
+    d.answer_shortcut();
+    d.answer_shortcut("nothing waits");
+  });
+  desktop.then([&](Desktop& d) {
+    EXPECT_EQ(answers, (std::vector<std::string>{"alt refused: taken", "q granted"}));
+    EXPECT_EQ(d.registered_shortcuts(), (std::vector<Shortcut>{control_q}));
+  });
+  testing::RecordingDesktopEvents events;
+  EXPECT_EQ(platform->run(events), Desktop::kScriptEnded);
 }
 
 }  // namespace

@@ -75,10 +75,15 @@ TEST(GlobalShortcuts, RegistersThroughTheBackendAndDeliversEachEvent) {
   const Shortcut alt_space{Modifier::alt, Key::space};
   desktop.then([&](sim::Desktop& d) {
     auto* shortcuts = &handle.facility<GlobalShortcuts>();
-    ASSERT_TRUE(shortcuts->register_shortcut(handle, alt_space).has_value());
+    std::vector<bool> outcomes;
+    const auto note = [&](const Status& outcome) { outcomes.push_back(outcome.has_value()); };
+    shortcuts->register_shortcut(handle, alt_space, "Afficher", note);
     EXPECT_THAT(d.registered_shortcuts(), ::testing::ElementsAre(alt_space));
     d.fail("register_shortcut");
-    EXPECT_FALSE(shortcuts->register_shortcut(handle, Shortcut{Modifier::control, Key::q}).has_value());
+    shortcuts->register_shortcut(handle, Shortcut{Modifier::control, Key::q}, "Quitter", note);
+    EXPECT_THAT(outcomes, ::testing::ElementsAre(true, false));
+    ASSERT_EQ(d.shortcut_requests().size(), 2U);
+    EXPECT_EQ(d.shortcut_requests()[0].description, "Afficher");
     d.press_shortcut(alt_space);
     d.then([&](sim::Desktop&) {
       EXPECT_THAT(events, ::testing::ElementsAre("Alt+Space pressed", "Alt+Space released"));

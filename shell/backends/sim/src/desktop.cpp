@@ -56,6 +56,10 @@ void Desktop::clear_failures() {
   state_->failures.clear();
 }
 
+void Desktop::answer_shortcuts_later() {
+  state_->answer_shortcuts_later = true;
+}
+
 Desktop& Desktop::then(std::function<void(Desktop&)> step) {
   state_->loop.add_step([this, step = std::move(step)] { step(*this); });
   return *this;
@@ -93,6 +97,20 @@ void Desktop::press_shortcut(Shortcut shortcut) {
 void Desktop::shortcut_event(Shortcut shortcut, ShortcutState state) {
   state_->loop.post(
       [desktop = state_.get(), shortcut, state] { desktop->events->shortcut(shortcut, state); });
+}
+
+void Desktop::answer_shortcut(std::optional<std::string> refusal) {
+  state_->loop.post([state = state_.get(), refusal = std::move(refusal)] {
+    if (state->unanswered_shortcuts.empty()) return;
+    auto [shortcut, done] = std::move(state->unanswered_shortcuts.front());
+    state->unanswered_shortcuts.pop_front();
+    if (refusal) {
+      done(make_error(*refusal));
+      return;
+    }
+    state->shortcuts.push_back(shortcut);
+    done({});
+  });
 }
 
 void Desktop::request_close(std::string label) {
@@ -223,6 +241,10 @@ const Desktop::TrayState* Desktop::tray(std::string_view id) const {
 
 std::vector<Shortcut> Desktop::registered_shortcuts() const {
   return state_->shortcuts;
+}
+
+std::vector<platform::ShortcutSpec> Desktop::shortcut_requests() const {
+  return state_->shortcut_requests;
 }
 
 std::vector<std::string> Desktop::opened_uris() const {

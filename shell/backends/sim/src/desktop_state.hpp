@@ -5,12 +5,14 @@
 // own queue.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "event_loop.hpp"
@@ -63,6 +65,10 @@ struct DesktopState {
   std::vector<std::unique_ptr<TrayRecord>> trays;
   std::map<std::string, std::function<platform::LocalResponse(std::string_view)>> local_schemes;
   std::vector<Shortcut> shortcuts;
+  std::vector<platform::ShortcutSpec> shortcut_requests;
+  // Registrations the desktop has not answered yet, while answers come late.
+  bool answer_shortcuts_later = false;
+  std::deque<std::pair<Shortcut, std::function<void(Status)>>> unanswered_shortcuts;
   std::vector<std::string> opened_uris;
   std::function<void(platform::ActivationRequest)> activated;  // once the shell offers activation
   std::string pending_activation_token;  // while a request is handled, for the window it shows

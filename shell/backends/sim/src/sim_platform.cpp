@@ -159,16 +159,20 @@ class SimPlatform final : public platform::Platform {
     return std::unique_ptr<platform::NativeTray>(std::make_unique<SimTray>(tray));
   }
 
-  Status register_shortcut(const Shortcut& shortcut) override {
-    const std::string text = shortcut_text(shortcut);
+  void register_shortcut(const platform::ShortcutSpec& spec, std::function<void(Status)> done) override {
+    const std::string text = shortcut_text(spec.shortcut);
     Status status = desktop_.request({}, "register_shortcut", text, text);
-    if (!status) return status;
-    if (std::find(desktop_.shortcuts.begin(), desktop_.shortcuts.end(), shortcut) !=
-        desktop_.shortcuts.end()) {
-      return desktop_.fail_last(text + " is already registered");
+    desktop_.shortcut_requests.push_back(spec);
+    if (status && std::find(desktop_.shortcuts.begin(), desktop_.shortcuts.end(), spec.shortcut) !=
+                      desktop_.shortcuts.end()) {
+      status = desktop_.fail_last(text + " is already registered");
     }
-    desktop_.shortcuts.push_back(shortcut);
-    return {};
+    if (status && desktop_.answer_shortcuts_later) {
+      desktop_.unanswered_shortcuts.emplace_back(spec.shortcut, std::move(done));
+      return;
+    }
+    if (status) desktop_.shortcuts.push_back(spec.shortcut);
+    done(status);
   }
 
   Status offer_activation(std::string_view identifier,

@@ -55,6 +55,10 @@ class Desktop {
   void fail(std::string operation, std::string subject = "", int times = -1);
   void fail_menu_item(std::string item_id);
   void clear_failures();
+  // From now on shortcut registrations wait for answer_shortcut(), as with a desktop that
+  // asks the user first. A request that fails at once (injected, or already held) still
+  // gets its answer at once.
+  void answer_shortcuts_later();
 
   // ---- The script ----
 
@@ -76,6 +80,9 @@ class Desktop {
   void choose_menu_item(std::string tray_id, std::string item_id);  // a check item toggles first
   void press_shortcut(Shortcut shortcut);                           // pressed, then released
   void shortcut_event(Shortcut shortcut, ShortcutState state);
+  // The desktop answers the oldest waiting shortcut registration: granted, or refused with
+  // `refusal` as the error's description. Does nothing when none waits.
+  void answer_shortcut(std::optional<std::string> refusal = std::nullopt);
   void request_close(std::string label);  // the close button; destroys the window unless prevented
   void request_reopen();
   // A launcher's request through the activation service the shell offered; nothing when it
@@ -142,7 +149,9 @@ class Desktop {
     std::vector<platform::MenuItemSpec> items;  // the tray menu, with the current check marks
   };
   [[nodiscard]] const TrayState* tray(std::string_view id) const;
-  [[nodiscard]] std::vector<Shortcut> registered_shortcuts() const;
+  [[nodiscard]] std::vector<Shortcut> registered_shortcuts() const;  // granted ones
+  // Every registration asked for, granted or not, with its description.
+  [[nodiscard]] std::vector<platform::ShortcutSpec> shortcut_requests() const;
   [[nodiscard]] std::vector<std::string> opened_uris() const;
   [[nodiscard]] std::optional<int> exit_code() const;  // the code of the last quit()
 
