@@ -2,15 +2,18 @@
 
 namespace shell {
 
-// Runs in the shell's isolated world of every top-level document. A click that asks for a
-// new window (target "_blank", or Control or Shift held) on a web, mail or telephone link
-// is cancelled and handed to the shell, which decides through the permission table whether
-// the address is opened outside.
+// Runs in the shell's isolated world of every top-level document. A click of the user's
+// that asks for a new window (target "_blank", or Control or Shift held) on a web, mail or
+// telephone link is cancelled and handed to the shell, which decides through the permission
+// table whether the address is opened outside. A click a script made up is left to the web
+// view, which opens no window without the user's gesture: otherwise any page could open
+// the user's browser as often as it liked.
 std::string UrlLauncher::link_click_script() {
   return R"JS((function () {
   'use strict';
   var handedOver = ['http:', 'https:', 'mailto:', 'tel:'];
   window.addEventListener('click', function (event) {
+    if (!event.isTrusted) return;
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     var path = typeof event.composedPath === 'function' ? event.composedPath() : [];
     var link = null;

@@ -36,7 +36,7 @@ function click({path, base = null, baseURI = 'https://app.example/dir/page', eve
   vm.runInNewContext(source, {window, document, URL, JSON});
   if (listeners !== 1) throw new Error('the script must add exactly one click listener, added ' + listeners);
   const clickEvent = Object.assign({
-    defaultPrevented: false, button: 0, metaKey: false, altKey: false, ctrlKey: false, shiftKey: false,
+    isTrusted: true, defaultPrevented: false, button: 0, metaKey: false, altKey: false, ctrlKey: false, shiftKey: false,
     composedPath() { return path; },
     preventDefault() { this.defaultPrevented = true; this.prevented = true; },
   }, event);
@@ -65,6 +65,9 @@ const cases = [
   ['meta held', {path: blank('https://e.example/'), event: {metaKey: true}}, nothing],
   ['alt held', {path: blank('https://e.example/'), event: {altKey: true}}, nothing],
   ['already cancelled', {path: blank('https://e.example/'), event: {defaultPrevented: true}}, nothing],
+  ['click made by a script', {path: blank('https://e.example/'), event: {isTrusted: false}}, nothing],
+  ['script click with control', {path: plain('https://e.example/'), event: {isTrusted: false, ctrlKey: true}},
+   nothing],
   ['plain link', {path: plain('https://e.example/')}, nothing],
   ['plain link with control', {path: plain('https://e.example/'), event: {ctrlKey: true}}, open('https://e.example/')],
   ['plain link with shift', {path: plain('https://e.example/'), event: {shiftKey: true}}, open('https://e.example/')],
