@@ -41,6 +41,22 @@ struct Options {
   std::optional<shell::Shortcut> shortcut;
 };
 
+const char* kind_name(shell::NavigationKind kind) {
+  switch (kind) {
+    case shell::NavigationKind::link_clicked:
+      return "link";
+    case shell::NavigationKind::form_submitted:
+      return "form";
+    case shell::NavigationKind::back_forward:
+      return "back-forward";
+    case shell::NavigationKind::reload:
+      return "reload";
+    case shell::NavigationKind::other:
+      return "other";
+  }
+  return "other";
+}
+
 std::optional<shell::LogicalSize> parse_size(const std::string& text) {
   const auto x = text.find('x');
   if (x == std::string::npos) {
@@ -146,15 +162,16 @@ class ProbeWindowEvents final : public shell::platform::WindowEvents {
  public:
   explicit ProbeWindowEvents(std::vector<std::string> refused) : refused_(std::move(refused)) {}
 
-  bool allow_navigation(std::string_view url) override {
+  // One line per question: the decision, the address, then what the backend knew of it.
+  bool allow_navigation(const shell::platform::Navigation& navigation) override {
+    bool allowed = true;
     for (const std::string& text : refused_) {
-      if (url.find(text) != std::string_view::npos) {
-        emit("navigation refused " + std::string(url));
-        return false;
-      }
+      if (navigation.url.find(text) != std::string::npos) allowed = false;
     }
-    emit("navigation allowed " + std::string(url));
-    return true;
+    const char* frame = !navigation.top_frame ? "unknown" : *navigation.top_frame ? "top" : "sub";
+    emit(std::string(allowed ? "navigation allowed " : "navigation refused ") + navigation.url + " frame=" +
+         frame + " gesture=" + (navigation.user_gesture ? "1" : "0") + " kind=" + kind_name(navigation.kind));
+    return allowed;
   }
   bool prevent_close() override {
     emit("close-requested");

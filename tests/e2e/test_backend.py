@@ -217,9 +217,9 @@ class NavigationTest(BackendCase):
         probe.wait_for_line(f"navigation allowed {self.server.url('/opened.html')}")
         self.assertEqual(self.server.wait_for_report(lambda r: "opened" in r)["opened"], "/opened.html")
         self.assertEqual(len(self.session.visible_windows("^probe-opener$")), 1)
-        asked = [line for line in probe.lines if line.endswith("/opened.html")]
-        self.assertEqual(asked, [f"navigation allowed {self.server.url('/opened.html')}"],
-                         "the hook is asked once per request")
+        asked = [line for line in probe.lines if f"{self.server.url('/opened.html')} " in line]
+        self.assertEqual(asked, [f"navigation allowed {self.server.url('/opened.html')} frame=top gesture=1 kind=link"],
+                         "the hook is asked once per request, as the top frame's, with the user's gesture")
 
 
 class TrayTest(BackendCase):

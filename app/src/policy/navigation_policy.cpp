@@ -33,13 +33,20 @@ NavigationDecision decide_navigation(const url::Url& app_address, const url::Url
   return NavigationDecision::refuse;
 }
 
-bool NavigationPolicy::allow_navigation(const url::Url& target) const {
-  switch (decide_navigation(app_address_, target)) {
+bool NavigationPolicy::allow_navigation(const shell::NavigationRequest& request) {
+  const NavigationDecision decision = decide_navigation(app_address_, request.target);
+  // Before its frame is known a navigation only starts, or not: whatever is refused in the
+  // window is refused in every frame, the rest may go on until the shell knows whether it
+  // is the window's own navigation, and only then may it be handed over.
+  if (!request.top_frame) return decision != NavigationDecision::refuse;
+  switch (decision) {
     case NavigationDecision::allow:
       return true;
     case NavigationDecision::hand_to_system:
       // What the default handler makes of it is its own business: a failure changes nothing here.
-      static_cast<void>(app_.facility<shell::UrlLauncher>().open_url(app_, target.href()));
+      if (budget_.admit(request.user_gesture)) {
+        static_cast<void>(app_.facility<shell::UrlLauncher>().open_url(app_, request.target.href()));
+      }
       return false;
     case NavigationDecision::refuse:
       return false;

@@ -83,6 +83,7 @@ WebView::WebView(WebKitWebView* view, platform::WindowEvents& events)
   g_object_ref_sink(view_);
   connect(view_, "decide-policy", &WebView::on_decide_policy, this);
   connect(view_, "load-changed", &WebView::on_load_changed, this);
+  connect(view_, "load-failed", &WebView::on_load_failed, this);
   connect(view_, "web-process-terminated", &WebView::on_web_process_terminated, this);
 }
 
@@ -99,9 +100,14 @@ GtkWidget* WebView::widget() const {
   return GTK_WIDGET(view_);
 }
 
+// The shell's own loads are the top frame's by definition: decided here, before WebKit starts.
 void WebView::load(std::string_view url) {
-  const std::string text(url);
-  webkit_web_view_load_uri(view_, text.c_str());
+  const platform::Navigation navigation{std::string(url)};
+  if (!ask(navigation)) {
+    return;
+  }
+  approved_uri_ = navigation.url;
+  webkit_web_view_load_uri(view_, navigation.url.c_str());
 }
 
 void WebView::evaluate(std::string_view script) {
@@ -112,17 +118,18 @@ void WebView::evaluate(std::string_view script) {
 gboolean WebView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self) {
   auto* web_view = static_cast<WebView*>(self);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    web_view->open_requested_window(decision);
-    return TRUE;
-  }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    return FALSE;  // responses: WebKit's own handling
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      web_view->open_requested_window(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      return web_view->decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      break;
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (web_view->decide_navigation(uri)) {
+  if (web_view->may_start(action)) {
     webkit_policy_decision_use(decision);
   } else if (is_download_made_by_page(uri != nullptr ? uri : "", web_view->committed_origin())) {
     webkit_policy_decision_download(decision);
@@ -132,35 +139,93 @@ gboolean WebView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision
   return TRUE;
 }
 
-bool WebView::decide_navigation(const char* uri) {
-  const std::string target = uri != nullptr ? uri : "";
-  if (!approved_uri_.empty() && target == approved_uri_) {
-    approved_uri_.clear();
+bool WebView::ask(const platform::Navigation& navigation) {
+  return call_guarded("the navigation hook", false, [&] { return events_.allow_navigation(navigation); });
+}
+
+// WebKit does not tell here whether the top frame or a sub-frame navigates, so the hook only
+// says whether the navigation may start; a top-frame one comes back before it is shown.
+bool WebView::may_start(WebKitNavigationAction* action) {
+  platform::Navigation navigation = describe_navigation(action, std::nullopt);
+  if (!approved_uri_.empty() && navigation.url == approved_uri_) {
     return true;
   }
-  return call_guarded("the navigation hook", false, [&] { return events_.allow_navigation(target); });
+  if (!ask(navigation)) {
+    return false;
+  }
+  pending_.add(std::move(navigation));
+  return true;
+}
+
+// A response names its frame: a sub-frame's goes on as WebKit decides, the top frame's is
+// put to the hook, now knowing the frame, before anything of it is shown.
+gboolean WebView::decide_response(WebKitResponsePolicyDecision* decision) {
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  const std::string target = uri != nullptr ? uri : "";
+  std::optional<platform::Navigation> navigation = pending_.take(target);
+  if (webkit_response_policy_decision_is_main_frame_main_resource(decision) == FALSE) {
+    return FALSE;
+  }
+  if (!approved_uri_.empty() && target == approved_uri_) {
+    approved_uri_.clear();
+    return FALSE;  // WebKit's own handling: show it, or download what it cannot show
+  }
+  platform::Navigation top = navigation.value_or(platform::Navigation{target});
+  top.top_frame = true;
+  if (ask(top)) {
+    return FALSE;
+  }
+  refused_uri_ = target;
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  return TRUE;
+}
+
+// Failures are reported for the top frame only. One that follows a navigation let start
+// without a frame (an address no web view shows, such as mailto:, or one that could not be
+// reached) is the first sign that it was the top frame's: the hook decides it now.
+gboolean WebView::top_frame_failed(const char* failing_uri) {
+  const std::string target = failing_uri != nullptr ? failing_uri : "";
+  if (!refused_uri_.empty() && target == refused_uri_) {
+    refused_uri_.clear();
+    return TRUE;  // the hook's own refusal: nothing to report to the user
+  }
+  if (target == approved_uri_) {
+    approved_uri_.clear();
+  }
+  std::optional<platform::Navigation> navigation = pending_.take(target);
+  if (!navigation) {
+    return FALSE;
+  }
+  navigation->top_frame = true;
+  return ask(*navigation) ? FALSE : TRUE;
 }
 
 // The shell has one window per web view: a request for a new window (a link with a target,
-// a script opening a window) is put to the navigation hook like any navigation and, when
-// allowed, loads in this view. No second window is ever opened.
+// a script opening a window) is put to the navigation hook as a top-frame navigation and,
+// when allowed, loads in this view. No second window is ever opened.
 void WebView::open_requested_window(WebKitPolicyDecision* decision) {
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const std::string target = uri != nullptr ? uri : "";
+  const platform::Navigation navigation = describe_navigation(action, true);
   webkit_policy_decision_ignore(decision);
-  if (!target.empty() && decide_navigation(target.c_str())) {
-    approved_uri_ = target;
-    load(target);
+  if (!navigation.url.empty() && ask(navigation)) {
+    approved_uri_ = navigation.url;
+    webkit_web_view_load_uri(view_, navigation.url.c_str());
   }
 }
 
 void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer self) {
   if (load_event == WEBKIT_LOAD_COMMITTED) {
+    auto* web_view = static_cast<WebView*>(self);
     const char* uri = webkit_web_view_get_uri(view);
-    static_cast<WebView*>(self)->committed_uri_ = uri != nullptr ? uri : "";
+    web_view->committed_uri_ = uri != nullptr ? uri : "";
+    web_view->approved_uri_.clear();
   }
+}
+
+gboolean WebView::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*load_event*/,
+                                 const char* failing_uri, GError* /*error*/, gpointer self) {
+  return static_cast<WebView*>(self)->top_frame_failed(failing_uri);
 }
 
 void WebView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,

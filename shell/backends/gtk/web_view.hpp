@@ -2,7 +2,8 @@
 
 // One WebKit web view with the shell's page boundary around it: user scripts in the page's
 // world or the shell's own, every top-frame navigation put to the window's navigation
-// hook, and the page-to-shell channel that tells the shell's scripts apart from the page's.
+// hook (sub-frames load as in a browser), and the page-to-shell channel that tells the
+// shell's scripts apart from the page's.
 
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "pending_navigations.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
 
@@ -38,6 +40,8 @@ class WebView {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent load_event, const char* failing_uri,
+                                 GError* error, gpointer self);
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                         gpointer self);
   static void on_shell_world_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
@@ -45,7 +49,10 @@ class WebView {
   static gboolean on_page_world_message(WebKitUserContentManager* manager, JSCValue* value,
                                         WebKitScriptMessageReply* reply, gpointer self);
 
-  bool decide_navigation(const char* uri);
+  bool ask(const platform::Navigation& navigation);
+  bool may_start(WebKitNavigationAction* action);
+  gboolean decide_response(WebKitResponsePolicyDecision* decision);
+  gboolean top_frame_failed(const char* failing_uri);
   void open_requested_window(WebKitPolicyDecision* decision);
   [[nodiscard]] std::string committed_origin() const;
   platform::PageReply deliver(platform::PageMessage::Sender sender, JSCValue* value);
@@ -54,7 +61,9 @@ class WebView {
   WebKitUserContentManager* content_;
   platform::WindowEvents& events_;
   std::string committed_uri_;
-  std::string approved_uri_;  // a new-window request already allowed, now loading here
+  std::string approved_uri_;  // a top-frame load the hook has already allowed, now starting
+  std::string refused_uri_;   // a top-frame load the hook refused at its response
+  PendingNavigations pending_;
 };
 
 }  // namespace shell::gtk

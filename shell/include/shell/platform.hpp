@@ -15,6 +15,7 @@
 
 #include "shell/config.hpp"
 #include "shell/geometry.hpp"
+#include "shell/navigation_kind.hpp"
 #include "shell/result.hpp"
 #include "shell/shortcut.hpp"
 
@@ -45,6 +46,14 @@ struct PageMessage {
 struct PageReply {
   bool ok = false;
   std::string error;  // given to the calling script when !ok
+};
+
+// A navigation as the backend reports it; the shell parses the address.
+struct Navigation {
+  std::string url;
+  std::optional<bool> top_frame = true;  // false: a sub-frame; empty: not known yet
+  bool user_gesture = false;
+  NavigationKind kind = NavigationKind::other;
 };
 
 // What a local-scheme request gets back.
@@ -97,8 +106,10 @@ struct WebSession {
 class WindowEvents {
  public:
   virtual ~WindowEvents() = default;
-  // Asked before the top frame navigates; false cancels and leaves the view where it was.
-  virtual bool allow_navigation(std::string_view url) = 0;
+  // Asked before a frame navigates; false cancels and leaves the view where it was. A
+  // backend that cannot tell the frame yet asks with it unknown, then again once it is
+  // known to be the top frame, before the page is shown.
+  virtual bool allow_navigation(const Navigation& navigation) = 0;
   // A close was requested; true keeps the window open.
   virtual bool prevent_close() = 0;
   virtual void moved(PhysicalPosition position) = 0;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "shell/geometry.hpp"
+#include "shell/navigation.hpp"
 #include "shell/result.hpp"
 #include "url/url.hpp"
 
@@ -87,8 +88,9 @@ class WindowEvent {
   bool close_prevented_ = false;
 };
 
-// Decides each navigation of a window's top frame before the web view acts.
-using NavigationHook = std::function<bool(const url::Url& target)>;
+// Decides each navigation of a window's top frame before the web view shows it: true lets
+// it proceed. See NavigationRequest for the question asked while the frame is not known.
+using NavigationHook = std::function<bool(const NavigationRequest& request)>;
 
 class WindowBuilder {
  public:

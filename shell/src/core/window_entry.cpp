@@ -5,12 +5,17 @@
 
 namespace shell::detail {
 
-bool WindowEntry::allow_navigation(std::string_view url) {
-  auto target = url::parse(url);
+bool WindowEntry::allow_navigation(const platform::Navigation& navigation) {
+  // A sub-frame loads as it would in a browser: what it shows stays inside its frame, and
+  // letting the hook see it would let any embedded page act through the window's policy.
+  if (navigation.top_frame == false) return true;
+  auto target = url::parse(navigation.url);
   // Only addresses the shell can read are put to the hook; the rest is the web view's own.
   if (!target || !navigation_hook) return true;
+  const NavigationRequest request{std::move(target).value(), navigation.top_frame, navigation.user_gesture,
+                                  navigation.kind};
   // A hook that throws has not said yes.
-  return guarded_or("the navigation hook", false, [&] { return navigation_hook(target.value()); });
+  return guarded_or("the navigation hook", false, [&] { return navigation_hook(request); });
 }
 
 void WindowEntry::deliver(WindowEvent& event) {

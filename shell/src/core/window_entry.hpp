@@ -19,7 +19,7 @@ struct WindowEntry final : platform::WindowEvents, std::enable_shared_from_this<
   WindowEntry(std::string window_label, std::weak_ptr<Core> owner, NavigationHook hook)
       : label(std::move(window_label)), core(std::move(owner)), navigation_hook(std::move(hook)) {}
 
-  bool allow_navigation(std::string_view url) override;
+  bool allow_navigation(const platform::Navigation& navigation) override;
   bool prevent_close() override;
   void moved(PhysicalPosition position) override;
   void resized(PhysicalSize size) override;

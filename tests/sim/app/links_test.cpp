@@ -155,6 +155,71 @@ TEST_F(Links, ForeignAddressesGoToTheDefaultApplications) {
   EXPECT_TRUE(loads().empty());
 }
 
+// What a page can do with a navigation depends on whose it is: the top frame's goes through
+// the policy, a sub-frame's stays in its frame, one of a frame not known yet may only start.
+struct FrameCase {
+  const char* name;
+  shell::platform::Navigation navigation;
+  bool allowed;
+  bool opened;
+};
+
+class Frames : public Links, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(Frames, OnlyTheTopFrameHandsAddressesOver) {
+  const auto& c = GetParam();
+  desk.then([&c](Sim& d) { EXPECT_EQ(d.page_navigates("main", c.navigation), c.allowed); });
+  ASSERT_EQ(run(), Sim::kScriptEnded);
+  EXPECT_EQ(desk.opened_uris(),
+            c.opened ? std::vector<std::string>{c.navigation.url} : std::vector<std::string>{});
+}
+
+constexpr auto kScript = shell::NavigationKind::other;
+constexpr auto kClick = shell::NavigationKind::link_clicked;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Frames,
+    ::testing::Values(
+        FrameCase{"top_frame_foreign_by_script", {"https://pay.example/", true, false, kScript}, false, true},
+        FrameCase{"top_frame_foreign_click", {"https://pay.example/", true, true, kClick}, false, true},
+        FrameCase{"top_frame_mail", {"mailto:a@uxa.fr", true, true, kClick}, false, true},
+        FrameCase{"sub_frame_foreign", {"https://ads.example/", false, false, kScript}, true, false},
+        FrameCase{"sub_frame_mail", {"mailto:a@uxa.fr", false, true, kClick}, true, false},
+        FrameCase{"unknown_frame_foreign_starts",
+                  {"https://ads.example/", std::nullopt, false, kScript},
+                  true,
+                  false},
+        FrameCase{"unknown_frame_mail_starts", {"tel:+33123", std::nullopt, true, kClick}, true, false},
+        FrameCase{"unknown_frame_own_origin",
+                  {"https://app.uxa.fr/cadre", std::nullopt, false, kScript},
+                  true,
+                  false},
+        FrameCase{
+            "unknown_frame_data_refused", {"data:text/html,x", std::nullopt, false, kScript}, false, false},
+        FrameCase{"unknown_frame_own_scheme_refused",
+                  {"uxa://auth?code=abcdefgh", std::nullopt, true, kClick},
+                  false,
+                  false}),
+    [](const ::testing::TestParamInfo<FrameCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(Links, AScriptAloneHandsOverFiveAddressesAtMostWhileTheUserStillCan) {
+  desk.then([](Sim& d) {
+    for (int i = 0; i < 20; ++i) {
+      const std::string target = "https://pay.example/" + std::to_string(i);
+      EXPECT_FALSE(d.page_navigates("main", shell::platform::Navigation{target, true, false, kScript}));
+    }
+    EXPECT_FALSE(d.page_navigates(
+        "main", shell::platform::Navigation{"https://pay.example/user", true, true, kClick}));
+    EXPECT_TRUE(d.page_navigates("main", "https://app.uxa.fr/espace"));
+  });
+  ASSERT_EQ(run(), Sim::kScriptEnded);
+  EXPECT_EQ(desk.opened_uris(),
+            (std::vector<std::string>{"https://pay.example/0", "https://pay.example/1",
+                                      "https://pay.example/2", "https://pay.example/3",
+                                      "https://pay.example/4", "https://pay.example/user"}));
+  EXPECT_EQ(main_window()->current_url, "https://app.uxa.fr/espace");
+}
+
 struct CommandCase {
   const char* name;
   Sender sender;

@@ -24,9 +24,9 @@ class RecordingWindowEvents final : public platform::WindowEvents {
   std::function<void()> on_resized = [] {};
   std::vector<platform::PageMessage> messages;
 
-  bool allow_navigation(std::string_view url) override {
-    events.push_back("allow_navigation " + std::string(url));
-    return navigation_policy(url);
+  bool allow_navigation(const platform::Navigation& navigation) override {
+    events.push_back("allow_navigation " + navigation.url);
+    return navigation_policy(navigation.url);
   }
   bool prevent_close() override {
     events.emplace_back("prevent_close");

@@ -185,8 +185,8 @@ TEST_P(Navigation, HookDecidesParsedAddressesOnly) {
   std::vector<std::string> asked;
   NavigationHook hook;
   if (c.hook_answer) {
-    hook = [&asked, c](const url::Url& target) {
-      asked.emplace_back(target.href());
+    hook = [&asked, c](const NavigationRequest& request) {
+      asked.emplace_back(request.target.href());
       if (c.hook_throws) throw std::runtime_error("hook failure");
       return *c.hook_answer;
     };
@@ -211,6 +211,58 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"no_hook_allows", "https://other.example/", std::nullopt, false, true, false},
         NavigationCase{"throwing_hook_refuses", "https://app.example/", true, true, false, true}),
     [](const ::testing::TestParamInfo<NavigationCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+// What the backend knew of a navigation reaches the hook unchanged; a sub-frame's never does.
+struct NavigationDetailCase {
+  const char* name;
+  platform::Navigation navigation;
+  bool expected_asked;
+};
+
+class NavigationDetail : public WindowFixture, public ::testing::WithParamInterface<NavigationDetailCase> {};
+
+TEST_P(NavigationDetail, ReachesTheHookForTheTopFrameOrAnUnknownOne) {
+  const NavigationDetailCase& c = GetParam();
+  build();
+  std::vector<NavigationRequest> asked;
+  run([&](sim::Desktop& d) {
+    ASSERT_TRUE(main_window([&asked](const NavigationRequest& request) {
+                  asked.push_back(request);
+                  return false;
+                }).has_value());
+    asked.clear();
+    EXPECT_EQ(d.page_navigates("main", c.navigation), !c.expected_asked);
+  });
+  if (!c.expected_asked) {
+    EXPECT_TRUE(asked.empty());
+    return;
+  }
+  ASSERT_EQ(asked.size(), 1U);
+  EXPECT_EQ(asked[0].target.href(), c.navigation.url);
+  EXPECT_EQ(asked[0].top_frame, c.navigation.top_frame);
+  EXPECT_EQ(asked[0].user_gesture, c.navigation.user_gesture);
+  EXPECT_EQ(asked[0].kind, c.navigation.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NavigationDetail,
+    ::testing::Values(
+        NavigationDetailCase{
+            "top_frame_click", {"https://other.example/a", true, true, NavigationKind::link_clicked}, true},
+        NavigationDetailCase{"frame_not_known_yet",
+                             {"https://other.example/b", std::nullopt, false, NavigationKind::other},
+                             true},
+        NavigationDetailCase{
+            "form_by_script", {"https://other.example/c", true, false, NavigationKind::form_submitted}, true},
+        NavigationDetailCase{"sub_frame_loads_unasked",
+                             {"https://other.example/d", false, false, NavigationKind::other},
+                             false},
+        NavigationDetailCase{"sub_frame_click_unasked",
+                             {"https://other.example/e", false, true, NavigationKind::link_clicked},
+                             false}),
+    [](const ::testing::TestParamInfo<NavigationDetailCase>& param_info) {
       return std::string(param_info.param.name);
     });
 

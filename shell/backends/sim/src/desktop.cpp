@@ -175,8 +175,12 @@ void Desktop::activate_other_application() {
 }
 
 bool Desktop::page_navigates(std::string_view label, const std::string& url) {
+  return page_navigates(label, platform::Navigation{url});
+}
+
+bool Desktop::page_navigates(std::string_view label, const platform::Navigation& navigation) {
   detail::WindowRecord* window = state_->live_window(label);
-  return window != nullptr && state_->navigate(*window, url);
+  return window != nullptr && state_->navigate(*window, navigation);
 }
 
 platform::PageReply Desktop::page_posts(std::string_view label, platform::PageMessage::Sender sender,

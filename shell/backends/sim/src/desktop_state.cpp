@@ -170,14 +170,14 @@ void DesktopState::place(WindowRecord& window, Geometry geometry) const {
   if (!window.destroyed && before.size != geometry.size) window.events->resized(geometry.size);
 }
 
-bool DesktopState::navigate(WindowRecord& window, const std::string& url) {
+bool DesktopState::navigate(WindowRecord& window, const platform::Navigation& navigation) {
   // Logged before the hook runs, so that what the hook does (handing the address to
   // another application, say) follows the decision in the log.
   const std::size_t entry = log.size();
-  log.push_back({window.state.spec.label, "navigate", url, false});
-  const bool allowed = window.events->allow_navigation(url);
+  log.push_back({window.state.spec.label, "navigate", navigation.url, false});
+  const bool allowed = window.events->allow_navigation(navigation);
   log[entry].failed = !allowed;
-  if (allowed && !window.destroyed) window.state.current_url = url;
+  if (allowed && navigation.top_frame == true && !window.destroyed) window.state.current_url = navigation.url;
   return allowed;
 }
 

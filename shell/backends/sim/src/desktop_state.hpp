@@ -102,8 +102,9 @@ struct DesktopState {
   void set_fullscreen(WindowRecord& window, bool fullscreen);
   void move(WindowRecord& window, PhysicalPosition position);
   void resize(WindowRecord& window, PhysicalSize size);
-  // The view's top frame navigates: asks the hook and shows `url` when allowed.
-  bool navigate(WindowRecord& window, const std::string& url);
+  // A frame of the view navigates: asks the hook; the view shows the address when allowed
+  // and the frame is the top one.
+  bool navigate(WindowRecord& window, const platform::Navigation& navigation);
 
  private:
   void place(WindowRecord& window, Geometry geometry) const;

@@ -98,7 +98,7 @@ class SimPlatform final : public platform::Platform {
     WindowRecord& window = *record;
     desktop_.windows.push_back(std::move(record));
     // The view starts loading at once, and like a real one asks the hook about that first load.
-    if (!spec.url.empty()) desktop_.navigate(window, spec.url);
+    if (!spec.url.empty()) desktop_.navigate(window, platform::Navigation{spec.url});
     if (spec.visible && !window.destroyed) desktop_.focus(window);
     return std::unique_ptr<platform::NativeWindow>(
         std::make_unique<SimWindow>(desktop_, window.id, spec.label));

@@ -134,7 +134,7 @@ Result<double> SimWindow::scale_factor() {
 Status SimWindow::load_url(std::string_view url) {
   std::string target(url);
   return command("load_url", target, [this, target](WindowRecord& w) {
-    if (desktop_.navigate(w, target)) w.state.loads.push_back(target);
+    if (desktop_.navigate(w, platform::Navigation{target})) w.state.loads.push_back(target);
   });
 }
 

@@ -100,6 +100,9 @@ class Desktop {
   // The page navigates its top frame: asks the navigation hook; when allowed the view shows
   // `url`. Returns whether it was allowed; false also when there is no such window.
   bool page_navigates(std::string_view label, const std::string& url);
+  // The same for a navigation described whole: a sub-frame's, one whose frame the view
+  // cannot tell yet, one the user started.
+  bool page_navigates(std::string_view label, const platform::Navigation& navigation);
   // A script posts to the shell channel. `origin` defaults to the origin of the page shown.
   platform::PageReply page_posts(std::string_view label, platform::PageMessage::Sender sender,
                                  std::string body, const std::optional<std::string>& origin = std::nullopt);
