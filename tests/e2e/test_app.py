@@ -681,5 +681,92 @@ class GeometryTest(AppCase):
             self.assertEqual(json.load(state)["main"]["width"], 1200)
 
 
+# A site of someone else's, on another port of loopback: its frames say where they are, then
+# try to leave for further foreign addresses, as an embedded advertisement might.
+FOREIGN_FRAME = """
+<script>
+report({event: "foreign-frame", at: location.pathname + location.search});
+if (location.pathname === "/cadre") setTimeout(() => { location.href = "/cadre-suite" + location.search; }, 50);
+</script>
+"""
+
+
+class ContainmentTest(AppCase):
+    """What pages and the frames they embed can make the desktop do on their own."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.foreign = harness.PageServer()
+        for path in ("/cadre", "/cadre-suite"):
+            cls.foreign.add_html(path, FOREIGN_FRAME)
+        cls.foreign.add_html("/paiement", PLAIN_PAGE)
+        cls.foreign.add_html("/boucle", PLAIN_PAGE)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.foreign.close()
+        super().tearDownClass()
+
+    def setUp(self):
+        super().setUp()
+        self.foreign.clear_reports()
+
+    def settled(self, seconds=1.5):
+        """Waits until the page has run `seconds` longer, so late effects would have shown."""
+        self.run_in_page(f"setTimeout(() => report({{event: 'settled', path: location.pathname}}), {int(seconds * 1000)})")
+        return self.server.wait_for_report(lambda r: r.get("event") == "settled", timeout=30)["path"]
+
+    def test_cross_site_frames_stay_in_their_frames_and_the_app_s_own_frame_loads(self):
+        self.start_app()
+        self.server.wait_for_report(lambda r: r.get("event") == "frame")  # the app's own same-origin frame
+        self.run_in_page(
+            "for (let i = 0; i < 20; i++) {"
+            " const frame = document.createElement('iframe');"
+            f" frame.src = {json.dumps(self.foreign.url('/cadre'))} + '?n=' + i;"
+            " document.body.appendChild(frame); }"
+            "const mail = document.createElement('iframe'); mail.src = 'mailto:cadre@example.org';"
+            "document.body.appendChild(mail);")
+        harness.wait_until(lambda: len({r["at"] for r in self.foreign.reports}) == 40, timeout=30,
+                           what="every foreign frame and the page it went on to, each in its frame")
+        self.assertEqual(self.settled(), "/")
+        self.assertEqual(self.opened(), [])
+
+    def test_scripted_clicks_on_a_new_window_link_open_nothing_and_the_user_s_click_opens_it_once(self):
+        self.start_app()
+        self.window()
+        self.run_in_page(
+            "const link = document.getElementById('blank');"
+            "for (let i = 0; i < 10; i++) link.click();"
+            "for (let i = 0; i < 10; i++)"
+            " link.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, button: 0}));")
+        self.assertEqual(self.settled(), "/")
+        self.assertEqual(self.opened(), [])
+        self.assertEqual(self.loads("/autre-page"), [])
+        self.click("blank")
+        harness.wait_until(lambda: self.opened(), what="the link handed over")
+        self.settled()
+        self.assertEqual(self.opened(), [f"{ORIGIN}/autre-page"])
+        self.assertEqual(self.loads("/autre-page"), [])
+
+    def test_a_script_still_sends_the_user_to_a_foreign_page_but_a_loop_is_cut_to_the_bound(self):
+        self.start_app()
+        payment = self.foreign.url("/paiement")
+        self.run_in_page(f"location.href = {json.dumps(payment)}")
+        harness.wait_until(lambda: payment in self.opened(), what="the payment page handed over")
+        self.run_in_page(
+            "let i = 0; const loop = setInterval(() => {"
+            f" location.href = {json.dumps(self.foreign.url('/boucle'))} + '?n=' + i;"
+            " if (++i === 100) { clearInterval(loop); report({event: 'loop done'}); } }, 100);")
+        self.server.wait_for_report(lambda r: r.get("event") == "loop done", timeout=60)
+        self.assertEqual(self.settled(), "/")
+        opened = self.opened()
+        self.assertEqual(len(opened), 5, opened)  # the payment page and four of the loop: five a minute
+        self.assertEqual(opened[0], payment)
+        self.assertTrue(all(url.startswith(self.foreign.url("/boucle?n=")) for url in opened[1:]), opened)
+        self.assertEqual([r for r in self.foreign.reports if r.get("event") == "loaded"], [],
+                         "no foreign page was shown in the window")
+
+
 if __name__ == "__main__":
     unittest.main()
