@@ -37,6 +37,7 @@ import harness  # noqa: E402 (found through the path set just above)
 
 LABELS = {
     "app": "App (uxa-desktop-loopback)",
+    "app-unconfined": "App, web process sandbox off",
     "bare-shm": "Bare window, DMA-BUF off (the floor)",
     "bare": "Bare window, WebKit's defaults",
     "chromium": "Chromium --app",
@@ -58,6 +59,9 @@ def subject_command(subject, bin_dir, url, profile):
     if subject == "app":
         # The application opens the address it was built for: the server's.
         return [str(bin_dir / "uxa-desktop-loopback")], {}
+    if subject == "app-unconfined":
+        # WebKit's own switch: the app asks for the sandbox, WebKit leaves it off.
+        return [str(bin_dir / "uxa-desktop-loopback")], {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}
     if subject == "bare":
         return [str(bin_dir / "startup_bare_window"), url], {}
     if subject == "bare-shm":
@@ -255,7 +259,8 @@ def parse_arguments():
 
 
 def check_programs(bin_dir, subjects):
-    needed = {"app": "uxa-desktop-loopback", "bare": "startup_bare_window", "bare-shm": "startup_bare_window"}
+    needed = {"app": "uxa-desktop-loopback", "app-unconfined": "uxa-desktop-loopback",
+              "bare": "startup_bare_window", "bare-shm": "startup_bare_window"}
     if not os.access(bin_dir / "startup_map_watcher", os.X_OK):
         raise SystemExit(f"{bin_dir / 'startup_map_watcher'} is missing: build the startup_bench target first")
     for subject in subjects:

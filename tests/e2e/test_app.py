@@ -1,6 +1,7 @@
 """End-to-end tests of the application: the real executable, built for a page server on
 loopback, in a virtual desktop with a window manager, a session bus and a tray watcher."""
 
+import contextlib
 import json
 import os
 import re
@@ -731,6 +732,50 @@ class ContainmentTest(AppCase):
                            what="every foreign frame and the page it went on to, each in its frame")
         self.assertEqual(self.settled(), "/")
         self.assertEqual(self.opened(), [])
+
+    @staticmethod
+    def bubblewrap_works():
+        """Whether bubblewrap can make here the namespaces WebKit's sandbox asks for."""
+        trial = ["/usr/bin/bwrap", "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--unshare-ipc",
+                 "--unshare-net", "--unshare-pid", "--unshare-uts", "/bin/true"]
+        try:
+            return subprocess.run(trial, capture_output=True, timeout=30).returncode == 0
+        except OSError:
+            return False
+
+    @staticmethod
+    def descendants(pid):
+        children = {}
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open(f"/proc/{entry}/stat", encoding="utf-8") as stat:
+                        parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+                except (OSError, IndexError, ValueError):
+                    continue
+                children.setdefault(parent, []).append(int(entry))
+        found, queue = [], [pid]
+        while queue:
+            for child in children.get(queue.pop(), []):
+                found.append(child)
+                queue.append(child)
+        return found
+
+    def test_pages_run_in_webkit_s_sandbox_wherever_bubblewrap_works(self):
+        app = self.start_app()
+        web_processes = []
+        for pid in self.descendants(app.popen.pid):
+            with contextlib.suppress(OSError):
+                if os.readlink(f"/proc/{pid}/exe").endswith("/WebKitWebProcess"):
+                    web_processes.append(pid)
+        self.assertTrue(web_processes)
+        ours = {kind: os.readlink(f"/proc/self/ns/{kind}") for kind in ("net", "pid")}
+        for pid in web_processes:
+            theirs = {kind: os.readlink(f"/proc/{pid}/ns/{kind}") for kind in ours}
+            if self.bubblewrap_works():
+                self.assertTrue(all(theirs[kind] != ours[kind] for kind in ours), (ours, theirs))
+            else:
+                self.assertEqual(theirs, ours)
 
     def test_scripted_clicks_on_a_new_window_link_open_nothing_and_the_user_s_click_opens_it_once(self):
         self.start_app()

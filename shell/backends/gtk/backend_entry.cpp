@@ -13,6 +13,7 @@
 #include "gtk_platform.hpp"
 #include "rendering_mode.hpp"
 #include "shell/platform.hpp"
+#include "web_process_sandbox.hpp"
 
 namespace {
 
@@ -34,6 +35,7 @@ extern "C" __attribute__((visibility("default"))) shell::platform::Platform* she
   try {
     name_program_after_executable();
     shell::gtk::choose_rendering_mode();
+    shell::gtk::begin_sandbox_trial();
     if (gtk_init_check(nullptr, nullptr) == FALSE) {
       if (error != nullptr) {
         *error = "cannot open a display";

@@ -4,6 +4,7 @@
 
 #include "guarded.hpp"
 #include "page_download.hpp"
+#include "web_process_sandbox.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -49,6 +50,7 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
     }
   }
 
+  confine_web_processes();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const UserScript& script : spec.user_scripts) {
     WebKitUserScript* user_script = make_user_script(script);
@@ -129,6 +131,7 @@ gboolean WebView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (web_view->may_start(action)) {
     webkit_policy_decision_use(decision);
   } else if (is_download_made_by_page(uri != nullptr ? uri : "", web_view->committed_origin())) {

@@ -1,0 +1,71 @@
+#include "web_process_sandbox.hpp"
+
+#include <array>
+#include <optional>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <glib.h>
+#include <webkit2/webkit2.h>
+
+namespace shell::gtk {
+namespace {
+
+// The program WebKit starts its sandbox with, asked for the namespaces WebKit asks for.
+// Where the kernel or a container refuses them (no user namespaces for an ordinary user, a
+// container without the right to make namespaces), every web process would die at launch
+// and leave the window blank; then the pages run unconfined, as they would without the trial.
+constexpr const char* kBubblewrap = "/usr/bin/bwrap";
+
+struct Trial {
+  std::optional<GPid> running;  // the trial's process, until it is waited for
+  bool settled = false;
+};
+
+Trial& trial() {
+  static Trial state;  // main thread only
+  return state;
+}
+
+}  // namespace
+
+void begin_sandbox_trial() {
+  std::array<const char*, 14> argv = {kBubblewrap,
+                                      "--ro-bind",
+                                      "/",
+                                      "/",
+                                      "--dev",
+                                      "/dev",
+                                      "--proc",
+                                      "/proc",
+                                      "--unshare-ipc",
+                                      "--unshare-net",
+                                      "--unshare-pid",
+                                      "--unshare-uts",
+                                      "/bin/true",
+                                      nullptr};
+  GPid pid = 0;
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                              G_SPAWN_STDERR_TO_DEV_NULL);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): GLib takes argv as char** and leaves it as it is
+  if (g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr, flags, nullptr, nullptr, &pid,
+                    nullptr) != FALSE) {
+    trial().running = pid;
+  }
+}
+
+void confine_web_processes() {
+  Trial& state = trial();
+  if (state.settled) return;
+  state.settled = true;
+  if (!state.running) return;
+  int status = 0;
+  const pid_t waited = waitpid(*state.running, &status, 0);
+  g_spawn_close_pid(*state.running);
+  state.running.reset();
+  if (waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+  }
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace shell::gtk {
+
+// WebKit's web processes run the pages' scripts; WebKit can confine them with bubblewrap,
+// but only where bubblewrap can make its namespaces on this machine. A trial run tells:
+// begin it as early as possible, and it runs while the toolkit starts.
+void begin_sandbox_trial();
+
+// Waits for the trial once and turns WebKit's sandbox on when it worked. Must run before the
+// first web view is created: WebKit fixes the choice when it starts its first web process.
+void confine_web_processes();
+
+}  // namespace shell::gtk
