@@ -19,7 +19,7 @@ constexpr const char* kBubblewrap = "/usr/bin/bwrap";
 
 struct Trial {
   std::optional<GPid> running;  // the trial's process, until it is waited for
-  bool settled = false;
+  bool worked = false;
 };
 
 Trial& trial() {
@@ -54,17 +54,17 @@ void begin_sandbox_trial() {
   }
 }
 
-void confine_web_processes() {
+void confine_web_processes(WebKitWebContext* context) {
   Trial& state = trial();
-  if (state.settled) return;
-  state.settled = true;
-  if (!state.running) return;
-  int status = 0;
-  const pid_t waited = waitpid(*state.running, &status, 0);
-  g_spawn_close_pid(*state.running);
-  state.running.reset();
-  if (waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+  if (state.running) {
+    int status = 0;
+    const pid_t waited = waitpid(*state.running, &status, 0);
+    g_spawn_close_pid(*state.running);
+    state.running.reset();
+    state.worked = waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  if (state.worked && webkit_web_context_get_sandbox_enabled(context) == FALSE) {
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
   }
 }
 

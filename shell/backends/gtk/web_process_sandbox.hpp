@@ -1,5 +1,7 @@
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 namespace shell::gtk {
 
 // WebKit's web processes run the pages' scripts; WebKit can confine them with bubblewrap,
@@ -7,8 +9,9 @@ namespace shell::gtk {
 // begin it as early as possible, and it runs while the toolkit starts.
 void begin_sandbox_trial();
 
-// Waits for the trial once and turns WebKit's sandbox on when it worked. Must run before the
-// first web view is created: WebKit fixes the choice when it starts its first web process.
-void confine_web_processes();
+// Waits for the trial once and turns WebKit's sandbox on for `context` when it worked. Must
+// run before the context's first web view is created: WebKit fixes the choice when it
+// starts the context's first web process.
+void confine_web_processes(WebKitWebContext* context);
 
 }  // namespace shell::gtk

@@ -50,7 +50,7 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
     }
   }
 
-  confine_web_processes();
+  confine_web_processes(context != nullptr ? context : webkit_web_context_get_default());
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const UserScript& script : spec.user_scripts) {
     WebKitUserScript* user_script = make_user_script(script);
