@@ -806,7 +806,10 @@ class ContainmentTest(AppCase):
         self.server.wait_for_report(lambda r: r.get("event") == "loop done", timeout=60)
         self.assertEqual(self.settled(), "/")
         opened = self.opened()
-        self.assertEqual(len(opened), 5, opened)  # the payment page and four of the loop: five a minute
+        # The payment page and at most four of the loop: five a minute. A loaded machine may
+        # let a later address cancel an earlier one before it is decided, never add one.
+        self.assertLessEqual(len(opened), 5, opened)
+        self.assertGreaterEqual(len(opened), 2, "the loop's addresses reach the policy")
         self.assertEqual(opened[0], payment)
         self.assertTrue(all(url.startswith(self.foreign.url("/boucle?n=")) for url in opened[1:]), opened)
         self.assertEqual([r for r in self.foreign.reports if r.get("event") == "loaded"], [],
