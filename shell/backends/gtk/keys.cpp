@@ -30,6 +30,16 @@ unsigned keysym_for(Key key) {
       return XK_Tab;
     case Key::backspace:
       return XK_BackSpace;
+    case Key::plus:
+      return XK_plus;
+    case Key::minus:
+      return XK_minus;
+    case Key::equal:
+      return XK_equal;
+    case Key::left:
+      return XK_Left;
+    case Key::right:
+      return XK_Right;
     default:
       return XK_VoidSymbol;
   }

@@ -40,11 +40,13 @@ constexpr Modifiers operator|(Modifier a, Modifier b) {
 }
 
 // The keys a shortcut or accelerator can name: letters, digits, space and a few others.
+// The function keys come last, in order.
 enum class Key : std::uint8_t {
   // clang-format off
   a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t, u, v, w, x, y, z,
   digit0, digit1, digit2, digit3, digit4, digit5, digit6, digit7, digit8, digit9,
   space, enter, escape, tab, backspace,
+  plus, minus, equal, left, right,  // the keys themselves, and the keypad's plus and minus
   f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
   // clang-format on
 };

@@ -41,7 +41,8 @@ struct KeyName {
 constexpr std::array kNamedKeys{
     KeyName{"Space", Key::space},         KeyName{"Enter", Key::enter}, KeyName{"Return", Key::enter},
     KeyName{"Escape", Key::escape},       KeyName{"Esc", Key::escape},  KeyName{"Tab", Key::tab},
-    KeyName{"Backspace", Key::backspace},
+    KeyName{"Backspace", Key::backspace}, KeyName{"Plus", Key::plus},   KeyName{"Minus", Key::minus},
+    KeyName{"Equal", Key::equal},         KeyName{"Left", Key::left},   KeyName{"Right", Key::right},
 };
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {

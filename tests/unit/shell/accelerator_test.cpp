@@ -54,6 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AcceleratorCase{"F1", with(Modifiers(), Key::f1)},
                       AcceleratorCase{"Shift+f12", with(Modifier::shift, Key::f12)},
                       AcceleratorCase{"Alt + Space", with(Modifier::alt, Key::space)},
+                      AcceleratorCase{"CmdOrCtrl+Plus", with(kCommandOrControl, Key::plus)},
+                      AcceleratorCase{"Ctrl+minus", with(Modifier::control, Key::minus)},
+                      AcceleratorCase{"Ctrl+Equal", with(Modifier::control, Key::equal)},
+                      AcceleratorCase{"Alt+Left", with(Modifier::alt, Key::left)},
+                      AcceleratorCase{"Alt+RIGHT", with(Modifier::alt, Key::right)},
                       // Unreadable.
                       AcceleratorCase{"", std::nullopt}, AcceleratorCase{"Alt", std::nullopt},
                       AcceleratorCase{"Alt+", std::nullopt}, AcceleratorCase{"+Space", std::nullopt},

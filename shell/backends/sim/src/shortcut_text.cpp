@@ -20,6 +20,16 @@ std::string key_name(Key key) {
       return "Escape";
     case Key::tab:
       return "Tab";
+    case Key::plus:
+      return "Plus";
+    case Key::minus:
+      return "Minus";
+    case Key::equal:
+      return "Equal";
+    case Key::left:
+      return "Left";
+    case Key::right:
+      return "Right";
     default:
       return "Backspace";
   }
