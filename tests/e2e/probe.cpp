@@ -195,6 +195,7 @@ class ProbeWindowEvents final : public shell::platform::WindowEvents {
     }
     return {false, "refused by the probe"};
   }
+  void quit_requested() override { emit("quit-requested"); }
 
  private:
   std::vector<std::string> refused_;

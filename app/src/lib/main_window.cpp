@@ -1,6 +1,7 @@
 #include "lib/main_window.hpp"
 
 #include "lib/bridge_script.hpp"
+#include "lib/window_texts.hpp"
 #include "policy/navigation_policy.hpp"
 
 namespace uxa {
@@ -17,6 +18,7 @@ shell::Status create_main_window(const shell::AppHandle& app, const url::Url& ap
                     .inner_size(1200, 820)
                     .min_inner_size(400, 560)
                     .visible(!launched_at_login)
+                    .texts(main_window_texts(app_address))
                     .build();
   if (!window) return window.error();
   return {};

@@ -18,6 +18,7 @@
 #include "shell/navigation_kind.hpp"
 #include "shell/result.hpp"
 #include "shell/shortcut.hpp"
+#include "shell/window_texts.hpp"
 
 namespace shell::platform {
 
@@ -73,6 +74,9 @@ struct WindowSpec {
   bool resizable = true;
   bool decorated = true;
   std::vector<UserScript> user_scripts;
+  WindowTexts texts;
+  std::optional<Image> icon;  // the window's own icon, when the desktop's theme lacks icon_name
+  std::string icon_name;      // the icon's name in the desktop's icon theme
 };
 
 // What a backend's attempt to take a file name for a finished download came to.
@@ -116,6 +120,8 @@ class WindowEvents {
   virtual void resized(PhysicalSize size) = 0;
   virtual void focus_changed(bool focused) = 0;
   virtual PageReply page_message(const PageMessage& message) = 0;
+  // The user asked from the window to quit the application (its quit key).
+  virtual void quit_requested() = 0;
 };
 
 // A window with its web view. Positions and sizes are physical pixels.

@@ -12,6 +12,7 @@
 #include "shell/geometry.hpp"
 #include "shell/navigation.hpp"
 #include "shell/result.hpp"
+#include "shell/window_texts.hpp"
 #include "url/url.hpp"
 
 namespace shell {
@@ -103,6 +104,8 @@ class WindowBuilder {
   WindowBuilder& inner_size(double width, double height);
   WindowBuilder& min_inner_size(double width, double height);
   WindowBuilder& visible(bool visible);
+  // What the window's own furniture says; without it that furniture shows no words.
+  WindowBuilder& texts(WindowTexts texts);
 
   Result<Window> build();
 
@@ -116,6 +119,7 @@ class WindowBuilder {
   LogicalSize inner_size_{800, 600};
   std::optional<LogicalSize> min_inner_size_;
   bool visible_ = true;
+  WindowTexts texts_;
 };
 
 }  // namespace shell

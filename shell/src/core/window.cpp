@@ -167,6 +167,11 @@ WindowBuilder& WindowBuilder::visible(bool visible) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::texts(WindowTexts texts) {
+  texts_ = std::move(texts);
+  return *this;
+}
+
 Result<Window> WindowBuilder::build() {
   platform::WindowSpec spec;
   spec.label = label_;
@@ -177,6 +182,11 @@ Result<Window> WindowBuilder::build() {
   spec.visible = visible_;
   spec.resizable = true;
   spec.decorated = true;
+  spec.texts = texts_;
+  // The application's icon: the desktop entry, like the instance socket and the per-user
+  // folders, is named after the identifier.
+  spec.icon = app_.config().default_window_icon;
+  spec.icon_name = app_.config().identifier;
   return Core::of(app_).create_window(std::move(spec), top_frame_scripts_, navigation_hook_);
 }
 

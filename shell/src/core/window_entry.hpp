@@ -25,6 +25,7 @@ struct WindowEntry final : platform::WindowEvents, std::enable_shared_from_this<
   void resized(PhysicalSize size) override;
   void focus_changed(bool focused) override;
   platform::PageReply page_message(const platform::PageMessage& message) override;
+  void quit_requested() override;
 
   const std::string label;
   const std::weak_ptr<Core> core;

@@ -44,6 +44,7 @@ class RecordingWindowEvents final : public platform::WindowEvents {
     messages.push_back(message);
     return {true, {}};
   }
+  void quit_requested() override { events.emplace_back("quit_requested"); }
 };
 
 class RecordingDesktopEvents final : public platform::DesktopEvents {

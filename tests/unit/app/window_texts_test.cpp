@@ -1,0 +1,46 @@
+// The French words of the main window's furniture, and the page shown while the hosted
+// application cannot be reached.
+
+#include "lib/window_texts.hpp"
+
+#include <gtest/gtest.h>
+
+namespace uxa {
+namespace {
+
+url::Url parsed(const char* text) {
+  return url::parse(text).value();
+}
+
+TEST(UnreachablePage, NamesTheHostSaysItWillRetryAndOffersToRetryNow) {
+  const std::string page = main_window_texts(parsed("https://app.uxa.fr:8443/tableau")).unreachable_page;
+  EXPECT_NE(page.find("<html lang=\"fr\">"), std::string::npos);
+  EXPECT_NE(page.find("Uxa ne parvient pas à joindre app.uxa.fr<"), std::string::npos) << page;
+  EXPECT_NE(page.find("réessaiera automatiquement"), std::string::npos);
+  // The retry loads the address that failed, at which the page stands.
+  EXPECT_NE(page.find("onclick=\"location.replace(location.href)\">Réessayer</button>"), std::string::npos);
+}
+
+TEST(UnreachablePage, LoadsNothingFromTheNetwork) {
+  const std::string page = main_window_texts(parsed("https://app.uxa.fr/")).unreachable_page;
+  for (const char* reference : {"src=", "href=", "url(", "@import"}) {
+    EXPECT_EQ(page.find(reference), std::string::npos) << reference;
+  }
+}
+
+TEST(UnreachablePage, WritesTheHostAsText) {
+  // Hosts are parsed, so markup cannot get in; an IPv6 host keeps its brackets as text.
+  const std::string page = main_window_texts(parsed("http://[::1]:47831/")).unreachable_page;
+  EXPECT_NE(page.find("joindre [::1]<"), std::string::npos) << page;
+}
+
+TEST(WindowTexts, AreFrench) {
+  const shell::WindowTexts texts = main_window_texts(parsed("https://app.uxa.fr/"));
+  EXPECT_EQ(texts.reload_button, "Recharger");
+  EXPECT_EQ(texts.crashed_notice, "La page d'Uxa s'est arrêtée plusieurs fois de suite.");
+  EXPECT_EQ(texts.find_placeholder, "Rechercher dans la page");
+  EXPECT_EQ(texts.find_no_match, "Aucun résultat");
+}
+
+}  // namespace
+}  // namespace uxa
