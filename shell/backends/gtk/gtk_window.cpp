@@ -11,6 +11,8 @@
 #include "download_panel.hpp"
 #include "guarded.hpp"
 #include "x11_startup.hpp"
+#include "spell_checking.hpp"
+#include "window_icon.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -38,7 +40,9 @@ Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(
   if (!web_view) {
     return web_view.error();
   }
-  auto window = std::make_unique<GtkNativeWindow>(std::move(web_view.value()), events, std::move(activation));
+  enable_spell_checking(webkit_web_view_get_context(WEBKIT_WEB_VIEW(web_view.value()->widget())));
+  auto window =
+      std::make_unique<GtkNativeWindow>(std::move(web_view.value()), spec, events, std::move(activation));
   window->apply(spec);
   // The page starts loading now, whether the window is on screen or not; the initial
   // address is put to the navigation hook like every other.
@@ -46,20 +50,17 @@ Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(
   return std::unique_ptr<platform::NativeWindow>(std::move(window));
 }
 
-GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, platform::WindowEvents& events,
-                                 std::shared_ptr<PendingActivation> activation)
+GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, const platform::WindowSpec& spec,
+                                 platform::WindowEvents& events, std::shared_ptr<PendingActivation> activation)
     : window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
       web_view_(std::move(web_view)),
       events_(events),
       activation_(std::move(activation)) {
   g_object_ref_sink(window_);
-  // The web view fills the window; the downloads panel floats over it.
-  GtkWidget* overlay = gtk_overlay_new();
-  gtk_container_add(GTK_CONTAINER(overlay), web_view_->widget());
-  DownloadPanel::attach(GTK_OVERLAY(overlay), WEBKIT_WEB_VIEW(web_view_->widget()));
-  gtk_container_add(GTK_CONTAINER(window_), overlay);
-  gtk_widget_show(web_view_->widget());
-  gtk_widget_show(overlay);
+  chrome_ = std::make_unique<WindowChrome>(window_, WEBKIT_WEB_VIEW(web_view_->widget()), spec, events_,
+                                           [this] { request_close(); });
+  // The downloads panel floats over the page too.
+  DownloadPanel::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()));
   connect(window_, "delete-event", &GtkNativeWindow::on_delete, this);
   connect(window_, "configure-event", &GtkNativeWindow::on_configure, this);
   connect(window_, "window-state-event", &GtkNativeWindow::on_window_state, this);
@@ -69,6 +70,7 @@ GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, platform::Wi
 
 GtkNativeWindow::~GtkNativeWindow() {
   g_signal_handlers_disconnect_by_data(window_, this);
+  chrome_.reset();
   gtk_widget_destroy(GTK_WIDGET(window_));
   web_view_.reset();
   g_object_unref(window_);
@@ -86,6 +88,7 @@ void GtkNativeWindow::apply(const platform::WindowSpec& spec) {
   }
   gtk_window_set_resizable(window_, spec.resizable ? TRUE : FALSE);
   gtk_window_set_decorated(window_, spec.decorated ? TRUE : FALSE);
+  set_window_icon(window_, spec.icon_name, spec.icon);
   if (spec.visible) {
     gtk_window_present(window_);
   }
@@ -110,6 +113,7 @@ void GtkNativeWindow::spend_activation_token() {
 Status GtkNativeWindow::show() {
   spend_activation_token();
   gtk_window_present(window_);
+  chrome_->window_shown();
   return {};
 }
 
@@ -245,14 +249,17 @@ Status GtkNativeWindow::evaluate_script(std::string_view script) {
 }
 
 gboolean GtkNativeWindow::on_delete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
-  auto* window = static_cast<GtkNativeWindow*>(self);
-  const bool keep = call_guarded("the close handler", true, [&] { return window->events_.prevent_close(); });
+  static_cast<GtkNativeWindow*>(self)->request_close();
+  return TRUE;
+}
+
+void GtkNativeWindow::request_close() {
+  const bool keep = call_guarded("the close handler", true, [&] { return events_.prevent_close(); });
   if (!keep) {
     // The shell owns the window's lifetime: an allowed close takes it off screen, and the
     // widgets go when the shell drops the window.
-    gtk_widget_hide(GTK_WIDGET(window->window_));
+    gtk_widget_hide(GTK_WIDGET(window_));
   }
-  return TRUE;
 }
 
 gboolean GtkNativeWindow::on_configure(GtkWidget* /*widget*/, GdkEventConfigure* event, gpointer self) {

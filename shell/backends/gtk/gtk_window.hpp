@@ -11,6 +11,7 @@
 #include "pending_activation.hpp"
 #include "shell/platform.hpp"
 #include "web_view.hpp"
+#include "window_chrome.hpp"
 
 namespace shell::gtk {
 
@@ -21,8 +22,8 @@ class GtkNativeWindow final : public platform::NativeWindow {
       const platform::WindowSpec& spec, platform::WindowEvents& events, WebKitWebContext* context,
       std::shared_ptr<PendingActivation> activation);
 
-  GtkNativeWindow(std::unique_ptr<WebView> web_view, platform::WindowEvents& events,
-                  std::shared_ptr<PendingActivation> activation);
+  GtkNativeWindow(std::unique_ptr<WebView> web_view, const platform::WindowSpec& spec,
+                  platform::WindowEvents& events, std::shared_ptr<PendingActivation> activation);
   ~GtkNativeWindow() override;
   GtkNativeWindow(const GtkNativeWindow&) = delete;
   GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
@@ -61,12 +62,15 @@ class GtkNativeWindow final : public platform::NativeWindow {
 
   void apply(const platform::WindowSpec& spec);
   void spend_activation_token();
+  // As the close button does it.
+  void request_close();
   [[nodiscard]] int scale() const;
 
   GtkWindow* window_;
   std::unique_ptr<WebView> web_view_;
   platform::WindowEvents& events_;
   std::shared_ptr<PendingActivation> activation_;
+  std::unique_ptr<WindowChrome> chrome_;
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
   PhysicalPosition last_position_{};
   PhysicalSize last_size_{};

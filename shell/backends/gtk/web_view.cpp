@@ -86,7 +86,6 @@ WebView::WebView(WebKitWebView* view, platform::WindowEvents& events)
   connect(view_, "decide-policy", &WebView::on_decide_policy, this);
   connect(view_, "load-changed", &WebView::on_load_changed, this);
   connect(view_, "load-failed", &WebView::on_load_failed, this);
-  connect(view_, "web-process-terminated", &WebView::on_web_process_terminated, this);
 }
 
 WebView::~WebView() {
@@ -229,14 +228,6 @@ void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, g
 gboolean WebView::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*load_event*/,
                                  const char* failing_uri, GError* /*error*/, gpointer self) {
   return static_cast<WebView*>(self)->top_frame_failed(failing_uri);
-}
-
-void WebView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                        gpointer /*self*/) {
-  // A crashed page would otherwise leave an empty window for the rest of the session.
-  if (reason == WEBKIT_WEB_PROCESS_CRASHED || reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
-    webkit_web_view_reload(view);
-  }
 }
 
 std::string WebView::committed_origin() const {

@@ -42,8 +42,6 @@ class WebView {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer self);
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent load_event, const char* failing_uri,
                                  GError* error, gpointer self);
-  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                        gpointer self);
   static void on_shell_world_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                                      gpointer self);
   static gboolean on_page_world_message(WebKitUserContentManager* manager, JSCValue* value,

@@ -1,0 +1,55 @@
+#pragma once
+
+// Brings back a window whose own site could not be loaded. A failed or unanswered main-frame
+// load of an address on the window's origin shows the application's page for it, at the
+// address that failed, and that address is tried again: on a growing schedule, at once when
+// the network changes, and when the window is brought forward. Other sites' failures, and
+// error pages that a server sends, are left as WebKit shows them.
+
+#include <string>
+
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/retry_schedule.hpp"
+
+namespace shell::gtk {
+
+class LoadRecovery {
+ public:
+  LoadRecovery(WebKitWebView* view, const std::string& window_address, std::string unreachable_page);
+  ~LoadRecovery();
+  LoadRecovery(const LoadRecovery&) = delete;
+  LoadRecovery& operator=(const LoadRecovery&) = delete;
+
+  // Whether the view stands at a failed address, waiting to try it again.
+  [[nodiscard]] bool waiting() const { return !failed_uri_.empty(); }
+  // Tries the failed address now, when there is one.
+  void retry_now();
+
+ private:
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                                 gpointer self);
+  static void on_network_changed(GNetworkMonitor* monitor, gboolean available, gpointer self);
+  static gboolean on_retry_due(gpointer self);
+  static gboolean on_no_answer(gpointer self);
+
+  [[nodiscard]] bool is_own(const char* uri) const;
+  bool handle_failure(const char* uri, const GError* error);
+  void stop_timers();
+
+  WebKitWebView* view_;
+  GNetworkMonitor* network_;
+  std::string origin_;  // of the window's own address
+  std::string page_;
+  RetrySchedule schedule_;
+  std::string failed_uri_;
+  bool showing_page_ = false;  // the application's page is loading, not a page of the site
+  bool failure_finishing_ = false;
+  bool gave_up_waiting_ = false;
+  guint retry_timer_ = 0;
+  guint answer_timer_ = 0;
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,18 @@
+#pragma once
+
+// The icon a window shows in the window manager's task lists and title bar.
+
+#include <optional>
+#include <string>
+
+#include <gtk/gtk.h>
+
+#include "shell/config.hpp"
+
+namespace shell::gtk {
+
+// The theme's icon of that name where the theme has one (it comes in every size), else the
+// image, which is set on the window whole.
+void set_window_icon(GtkWindow* window, const std::string& icon_name, const std::optional<Image>& image);
+
+}  // namespace shell::gtk

@@ -1,0 +1,387 @@
+"""End-to-end tests of the everyday window: the keys of the window, the page shown while the
+hosted application cannot be reached and its recovery, and a page whose process dies."""
+
+import contextlib
+import os
+import signal
+import socket
+import subprocess
+import threading
+import time
+import unittest
+
+import harness
+from test_app import APP, APP_PAGE, PLAIN_PAGE, PORT, WINDOW, AppCase
+
+# What the key tests look at: the page's width in CSS pixels (zoom), the keys it saw, and two
+# far-apart words for the find bar.
+KEYS_PAGE = APP_PAGE + """
+<p id="premier">une girafe ici</p>
+<div style="height:900px"></div>
+<p id="second">une autre girafe</p>
+<script>
+window.addEventListener("pageshow", e => report({event: "shown", path: location.pathname, kept: e.persisted}));
+window.addEventListener("keydown", e => report({event: "key", key: e.key, ctrl: e.ctrlKey}));
+function measure() { report({event: "width", width: window.innerWidth}); }
+function selection() {
+  const s = getSelection();
+  const top = s.rangeCount ? s.getRangeAt(0).getBoundingClientRect().top + scrollY : null;
+  report({event: "selection", text: s.toString(), top: top});
+}
+</script>
+"""
+SECOND_PAGE = ('<script>window.addEventListener("pageshow", e => report({event: "shown", path: location.pathname, '
+               'kept: e.persisted}));</script><p>autre page</p>')
+
+
+class WindowCase(AppCase):
+    def setUp(self):
+        super().setUp()
+        self._first_request = len(self.server.requests)
+
+    def window_state(self, window):
+        return self.session.run(["xprop", "-id", window, "_NET_WM_STATE"]).stdout
+
+    def focus_page(self):
+        """Activates the window and clicks into the page, so that keys go to the page."""
+        window = self.window()
+        self.session.xdotool("windowactivate", "--sync", window)
+        x, y, width, _ = self.session.window_geometry(window)
+        self.session.xdotool("mousemove", str(x + width // 2), str(y + 300), "click", "1")
+        return window
+
+    def key(self, *keys):
+        for key in keys:
+            self.session.xdotool("key", key)
+
+    def width(self):
+        self.server.clear_reports()
+        self.run_in_page("measure()")
+        return self.server.wait_for_report(lambda r: r.get("event") == "width")["width"]
+
+    def selection(self):
+        self.server.clear_reports()
+        self.run_in_page("selection()")
+        return self.server.wait_for_report(lambda r: r.get("event") == "selection")
+
+    def page_loads(self):
+        return self.server.requests[self._first_request:].count("/")
+
+
+class KeysTest(WindowCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.server.add_html("/", KEYS_PAGE)
+        cls.server.add_html("/autre-page", SECOND_PAGE)
+
+    def test_each_reload_key_reaches_the_server_and_a_key_the_page_cancels_stays_the_page_s(self):
+        self.start_app()
+        self.focus_page()
+        for key in ("ctrl+r", "F5", "ctrl+shift+r", "shift+F5"):
+            with self.subTest(key=key):
+                before = self.page_loads()
+                self.key(key)
+                harness.wait_until(lambda: self.page_loads() == before + 1, what=f"a reload by {key}")
+                self.server.wait_for_report(lambda r: r.get("event") == "loaded", timeout=15)
+                self.server.clear_reports()
+
+        self.run_in_page("window.addEventListener('keydown', e => { if (e.ctrlKey && e.key === 'r') "
+                         "{ e.preventDefault(); report({event: 'cancelled'}); } }); report({event: 'armed'})")
+        self.server.wait_for_report(lambda r: r.get("event") == "armed")
+        before = self.page_loads()
+        self.key("ctrl+r")
+        self.server.wait_for_report(lambda r: r.get("event") == "cancelled")
+        time.sleep(1.5)
+        self.assertEqual(self.page_loads(), before)
+
+    def test_zoom_keys_and_the_wheel_change_what_the_page_measures_and_the_zoom_stays(self):
+        self.start_app()
+        window = self.focus_page()
+        normal = self.width()
+        self.key("ctrl+plus")
+        larger = self.width()
+        self.assertLess(larger, normal)
+        self.key("ctrl+equal")
+        self.assertLess(self.width(), larger)
+        self.key("ctrl+0")
+        self.assertEqual(self.width(), normal)
+        self.key("ctrl+minus")
+        smaller = self.width()
+        self.assertGreater(smaller, normal)
+        self.key("ctrl+KP_Add")
+        self.assertEqual(self.width(), normal)
+
+        self.key("ctrl+minus")
+        self.run_in_page("location.reload()")
+        harness.wait_until(lambda: len(self.loads("/")) >= 1, what="the page again")
+        self.assertEqual(self.width(), smaller)  # the zoom outlives the document
+        self.key("ctrl+0")
+
+        x, y, width, _ = self.session.window_geometry(window)
+        self.session.xdotool("mousemove", str(x + width // 2), str(y + 300))
+        self.session.xdotool("keydown", "ctrl", "click", "4", "keyup", "ctrl")
+        self.assertLess(self.width(), normal)
+        self.session.xdotool("keydown", "ctrl", "click", "5", "click", "5", "keyup", "ctrl")
+        self.assertGreater(self.width(), normal)
+
+    def test_alt_arrows_and_the_mouse_buttons_go_back_and_forward(self):
+        self.start_app()
+        self.focus_page()
+        self.run_in_page("location.href = '/autre-page'")
+        self.server.wait_for_report(lambda r: r.get("event") == "shown" and r["path"] == "/autre-page")
+        for back, forward in (("alt+Left", "alt+Right"), ("button 8", "button 9")):
+            with self.subTest(keys=(back, forward)):
+                for press, path in ((back, "/"), (forward, "/autre-page")):
+                    self.server.clear_reports()
+                    if press.startswith("button"):
+                        self.session.xdotool("click", press.split()[1])
+                    else:
+                        self.key(press)
+                    self.server.wait_for_report(lambda r, p=path: r.get("event") == "shown" and r["path"] == p)
+                    time.sleep(0.5)  # one step per press, not two
+                    self.assertEqual(len([r for r in self.server.reports if r.get("event") == "shown"]), 1)
+
+        # The arrow keys reach the window by another road than the other keys; a page that
+        # cancels them keeps them all the same.
+        self.session.xdotool("click", "8")
+        self.server.wait_for_report(lambda r: r.get("event") == "shown" and r["path"] == "/")
+        self.run_in_page("window.addEventListener('keydown', e => { if (e.altKey && e.key === 'ArrowLeft') "
+                         "{ e.preventDefault(); report({event: 'cancelled'}); } }); report({event: 'armed'})")
+        self.server.wait_for_report(lambda r: r.get("event") == "armed")
+        self.server.clear_reports()
+        self.key("alt+Left")
+        self.server.wait_for_report(lambda r: r.get("event") == "cancelled")
+        time.sleep(1.5)
+        self.assertFalse([r for r in self.server.reports if r.get("event") == "shown"])
+
+    def test_the_find_bar_finds_steps_through_matches_and_escape_gives_the_keys_back(self):
+        self.start_app()
+        self.focus_page()
+        self.key("ctrl+f")
+        time.sleep(0.3)
+        self.session.xdotool("type", "--delay", "50", "girafe")
+        first = harness.wait_until(lambda: (s := self.selection())["text"] and s, what="a match selected")
+        self.assertEqual(first["text"].lower(), "girafe")
+        self.session.screenshot("find-bar")
+        self.key("Return")
+        time.sleep(0.3)
+        second = self.selection()
+        self.assertEqual(second["text"].lower(), "girafe")
+        self.assertGreater(abs(second["top"] - first["top"]), 500)  # the other of the two
+        self.key("shift+Return")
+        time.sleep(0.3)
+        self.assertEqual(self.selection()["top"], first["top"])
+        self.assertFalse([r for r in self.server.reports if r.get("event") == "key" and r["key"] == "g"])
+
+        self.key("Escape")
+        self.server.clear_reports()
+        self.key("x")
+        self.server.wait_for_report(lambda r: r.get("event") == "key" and r["key"] == "x")
+
+    def test_ctrl_w_hides_the_window_as_its_close_button_and_ctrl_q_quits_with_status_zero(self):
+        app = self.start_app()
+        self.focus_page()
+        self.key("ctrl+w")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+        self.assertIsNone(app.popen.poll())
+        second = subprocess.run([APP], env=self.session.env, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        harness.wait_until(self.is_shown, what="the window back")
+        self.assertEqual(self.page_loads(), 1)  # hidden, not closed: the page lived on
+
+        self.focus_page()
+        self.key("ctrl+q")
+        self.assertEqual(app.popen.wait(20), 0)
+
+    def test_f11_toggles_full_screen(self):
+        self.start_app()
+        window = self.focus_page()
+        self.key("F11")
+        harness.wait_until(lambda: "FULLSCREEN" in self.window_state(window), what="full screen")
+        self.key("F11")
+        harness.wait_until(lambda: "FULLSCREEN" not in self.window_state(window), what="full screen left")
+
+
+class FaultyServer:
+    """Takes the page server's port and answers no request: it resets each connection at once,
+    or holds it open without a word. Records when each connection came."""
+
+    def __init__(self, mode):
+        self.mode = mode
+        self.attempts = []
+        self._held = []
+        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._listener.bind(("127.0.0.1", PORT))
+        self._listener.listen(16)
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self._listener.accept()
+            except OSError:
+                return
+            self.attempts.append(time.monotonic())
+            if self.mode == "reset":
+                connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
+                connection.close()
+            else:
+                self._held.append(connection)
+
+    def bursts(self):
+        """When each request began: a request's own immediate second try joins it."""
+        starts, last = [], None
+        for moment in self.attempts:
+            if last is None or moment - last > 1.0:
+                starts.append(moment)
+            last = moment
+        return starts
+
+    def close(self):
+        with contextlib.suppress(OSError):
+            self._listener.shutdown(socket.SHUT_RDWR)  # wakes the thread waiting in accept
+        self._listener.close()
+        for connection in self._held:
+            connection.close()
+
+
+class RecoveryTest(WindowCase):
+    """The page server is down when each test starts; the test brings it up."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.pages = dict(cls.server.pages)
+        cls.server.close()
+
+    def bring_server_up(self):
+        self.server = harness.PageServer(self.pages, port=PORT)
+        self.addCleanup(self.server.close)
+        return time.monotonic()
+
+    def start_unreachable(self, wait=0.0):
+        app = self.start_app(wait_for_page=False)
+        self.window()
+        time.sleep(wait)
+        self.assertIsNone(app.popen.poll())
+        return app
+
+    def test_started_while_the_server_is_down_it_loads_the_app_by_itself_once_the_server_is_up(self):
+        self.start_unreachable(wait=3)
+        self.session.screenshot("unreachable-page")
+        up = self.bring_server_up()
+        self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/", timeout=15)
+        # The failures came at about 0, 2 and 6 s, so the retry after the server came up is
+        # due within the next few seconds.
+        self.assertLess(time.monotonic() - up, 8)
+
+    def test_the_retry_button_f5_and_bringing_the_window_forward_retry_at_once(self):
+        for action in ("button", "F5", "second launch"):
+            with self.subTest(action=action):
+                # Failures at about 0, 2 and 6 s: the next retry is not due before 14 s.
+                app = self.start_unreachable(wait=7.5)
+                up = self.bring_server_up()
+                try:
+                    if action == "button":
+                        # « Réessayer », in the middle of the window under the two lines of text.
+                        x, y, width, height = self.session.window_geometry(self.window())
+                        self.session.xdotool("mousemove", str(x + width // 2), str(y + height // 2 + 36),
+                                             "click", "1")
+                    elif action == "F5":
+                        self.focus_page()
+                        self.key("F5")
+                    else:
+                        self.assertEqual(subprocess.run([APP], env=self.session.env, timeout=30).returncode, 0)
+                    self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/",
+                                                timeout=5)
+                    self.assertLess(time.monotonic() - up, 5)
+                finally:
+                    app.stop()
+                    self.server.close()
+
+    def test_a_reset_or_a_silent_server_is_retried_ever_less_often_until_it_answers(self):
+        for mode, first_gap in (("reset", 2), ("hang", 20)):
+            with self.subTest(mode=mode):
+                faulty = FaultyServer(mode)
+                self.addCleanup(faulty.close)
+                app = self.start_unreachable()
+                try:
+                    needed = 3 if mode == "reset" else 2
+                    harness.wait_until(lambda: len(faulty.bursts()) >= needed, timeout=first_gap + 15,
+                                       what=f"{needed} attempts")
+                    starts = faulty.bursts()
+                    gaps = [b - a for a, b in zip(starts, starts[1:])]
+                    # The wait runs from the failure, which comes a little after the request.
+                    self.assertGreater(gaps[0], first_gap * 0.9, gaps)
+                    if mode == "reset":
+                        self.assertGreater(gaps[1], gaps[0] + 1, gaps)  # 4 s after 2 s
+                    faulty.close()
+                    self.bring_server_up()
+                    self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/",
+                                                timeout=20)
+                finally:
+                    app.stop()
+                    faulty.close()
+                    self.server.close()
+
+    def test_an_error_page_the_server_sends_is_left_as_it_is(self):
+        self.pages = {path: page for path, page in self.pages.items() if path != "/"}  # "/" answers 404
+        self.bring_server_up()
+        self.start_app(wait_for_page=False)
+        harness.wait_until(lambda: "/" in self.server.requests, what="the first request")
+        time.sleep(5)  # a failure would have been retried twice by now
+        self.assertEqual(self.server.requests.count("/"), 1)
+
+
+def web_processes(pid):
+    """The web content processes that descend from the process `pid`."""
+    children = {}
+    names = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8") as stat:
+                fields = stat.read()
+        except OSError:
+            continue
+        name = fields[fields.index("(") + 1:fields.rindex(")")]
+        parent = int(fields[fields.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append(int(entry))
+        names[int(entry)] = name
+    found, stack = [], [pid]
+    while stack:
+        for child in children.get(stack.pop(), []):
+            stack.append(child)
+            if names[child].startswith("WebKitWebProces"):
+                found.append(child)
+    return found
+
+
+class CrashTest(WindowCase):
+    def test_a_page_killed_six_times_is_reloaded_once_then_waits_for_the_user(self):
+        app = self.start_app()
+        killed = 0
+        for _ in range(6):
+            for process in web_processes(app.popen.pid):
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(process, signal.SIGKILL)
+                    killed += 1
+            time.sleep(1)
+        self.assertGreater(killed, 1)
+        time.sleep(2)
+        self.assertIsNone(app.popen.poll())
+        self.assertLessEqual(self.page_loads(), 3)
+        self.session.screenshot("crash-notice")
+
+        loads = self.page_loads()
+        self.key("Return")  # the notice's « Recharger », which has the focus
+        harness.wait_until(lambda: self.page_loads() == loads + 1, what="the page reloaded on request")
+        self.server.wait_for_report(lambda r: r.get("event") == "loaded", timeout=15)
+
+
+if __name__ == "__main__":
+    unittest.main()
