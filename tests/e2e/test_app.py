@@ -138,8 +138,8 @@ class AppCase(unittest.TestCase):
     def state_file(self):
         return os.path.join(self.session.env["XDG_STATE_HOME"], "fr.uxa.desktop", ".window-state.json")
 
-    def start_app(self, *arguments, wait_for_page=True):
-        app = self.session.spawn([APP, *arguments], env={"ASAN_OPTIONS": "detect_leaks=0"})
+    def start_app(self, *arguments, wait_for_page=True, env=None):
+        app = self.session.spawn([APP, *arguments], env={"ASAN_OPTIONS": "detect_leaks=0", **(env or {})})
         self._apps.append(app)
         if wait_for_page:
             self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/", timeout=30)

@@ -3,6 +3,8 @@ hosted application cannot be reached and its recovery, and a page whose process 
 
 import contextlib
 import os
+import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -11,7 +13,9 @@ import time
 import unittest
 
 import harness
-from test_app import APP, APP_PAGE, PLAIN_PAGE, PORT, WINDOW, AppCase
+from test_app import APP, APP_PAGE, PORT, AppCase
+
+SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 # What the key tests look at: the page's width in CSS pixels (zoom), the keys it saw, and two
 # far-apart words for the find bar.
@@ -381,6 +385,63 @@ class CrashTest(WindowCase):
         self.key("Return")  # the notice's « Recharger », which has the focus
         harness.wait_until(lambda: self.page_loads() == loads + 1, what="the page reloaded on request")
         self.server.wait_for_report(lambda r: r.get("event") == "loaded", timeout=15)
+
+
+SPELLING_PAGE = APP_PAGE + """
+<textarea id="texte" spellcheck="true"
+  style="position:fixed;left:20px;top:20px;width:500px;height:60px;font-size:24px;border:0;outline:0"></textarea>
+"""
+
+
+def red_pixels(path, x, y, width, height):
+    """How many clearly red pixels a rectangle of a screenshot holds (spelling marks are red)."""
+    pixels = subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "txt:-"],
+                            capture_output=True, text=True, check=True).stdout
+    count = 0
+    for line in pixels.splitlines()[1:]:
+        values = line.split("(", 1)[1].split(")", 1)[0].split(",")
+        red, green, blue = (float(v) for v in values[:3])
+        count += red > 170 and green < 90 and blue < 90
+    return count
+
+
+class LooksTest(WindowCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.server.add_html("/", SPELLING_PAGE)
+
+    def test_the_window_carries_the_product_icon(self):
+        # Without an icon of the identifier's name in the theme, the built-in 32 by 32 image.
+        self.start_app()
+        icon = self.session.run(["xprop", "-id", self.window(), "_NET_WM_ICON"]).stdout
+        self.assertEqual(re.findall(r"Icon \((\d+ x \d+)\)", icon), ["32 x 32"], icon)
+        self.assertIn("▓", icon)  # the mark, not a transparent square
+        self.quit(self._apps[0])
+
+        # Installed with the package, the theme's icon, which comes in the larger sizes too.
+        folder = os.path.join(self.session.env["XDG_DATA_HOME"], "icons", "hicolor", "128x128", "apps")
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(os.path.join(SOURCE_ROOT, "app", "icons", "128x128.png"), os.path.join(folder, "fr.uxa.desktop.png"))
+        self.addCleanup(shutil.rmtree, os.path.join(self.session.env["XDG_DATA_HOME"], "icons"))
+        self.start_app()
+        icon = self.session.run(["xprop", "-id", self.window(), "_NET_WM_ICON"]).stdout
+        self.assertIn("128 x 128", " ".join(re.findall(r"Icon \((\d+ x \d+)\)", icon)), icon[:200])
+
+    def test_misspelled_words_are_marked_in_the_locale_s_language(self):
+        self.start_app(env={"LANG": "fr_FR.UTF-8", "LANGUAGE": "fr_FR"})
+        window = self.focus_page()
+        self.run_in_page("document.getElementById('texte').focus(); report({event: 'focused'})")
+        self.server.wait_for_report(lambda r: r.get("event") == "focused")
+        x, y, _, _ = self.session.window_geometry(window)
+        self.session.xdotool("type", "--delay", "30", "bonjour maison ")
+        time.sleep(1.5)
+        clean = red_pixels(self.session.screenshot("spelling-clean"), x, max(0, y - 30), 560, 140)
+        self.assertEqual(clean, 0)  # French words, checked with the French dictionary
+        self.session.xdotool("type", "--delay", "30", "mauvaismott ")
+        harness.wait_until(
+            lambda: red_pixels(self.session.screenshot("spelling-marked"), x, max(0, y - 30), 560, 140) > clean + 5,
+            timeout=10, what="the misspelled word marked")
 
 
 if __name__ == "__main__":
