@@ -10,9 +10,9 @@
 #include "active_window.hpp"
 #include "download_panel.hpp"
 #include "guarded.hpp"
-#include "x11_startup.hpp"
 #include "spell_checking.hpp"
 #include "window_icon.hpp"
+#include "x11_startup.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -51,7 +51,8 @@ Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(
 }
 
 GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, const platform::WindowSpec& spec,
-                                 platform::WindowEvents& events, std::shared_ptr<PendingActivation> activation)
+                                 platform::WindowEvents& events,
+                                 std::shared_ptr<PendingActivation> activation)
     : window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
       web_view_(std::move(web_view)),
       events_(events),
