@@ -4,6 +4,7 @@
 
 #include "guarded.hpp"
 #include "page_download.hpp"
+#include "signals.hpp"
 #include "web_process_sandbox.hpp"
 
 namespace shell::gtk {
@@ -11,12 +12,6 @@ namespace {
 
 using platform::PageMessage;
 using platform::UserScript;
-
-template <class Handler>
-void connect(gpointer instance, const char* signal, Handler handler, gpointer data) {
-  g_signal_connect(instance, signal, reinterpret_cast<GCallback>(handler),
-                   data);  // NOLINT: GLib's untyped callbacks
-}
 
 WebKitUserScript* make_user_script(const UserScript& script) {
   const auto frames =
@@ -68,9 +63,9 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
   // Script messages carry no sender, so the two worlds are told apart by the kind of handler:
   // the page's world gets a handler that answers (a refusal rejects the caller's promise),
   // the shell's world a plain one, each arriving through its own signal.
-  connect(content, "script-message-received::shell", &WebView::on_shell_world_message, web_view.get());
-  connect(content, "script-message-with-reply-received::shell", &WebView::on_page_world_message,
-          web_view.get());
+  connect_signal(content, "script-message-received::shell", &WebView::on_shell_world_message, web_view.get());
+  connect_signal(content, "script-message-with-reply-received::shell", &WebView::on_page_world_message,
+                 web_view.get());
   if (webkit_user_content_manager_register_script_message_handler_in_world(content, kChannelName,
                                                                            kShellWorldName) == FALSE ||
       webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannelName,
@@ -83,9 +78,9 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
 WebView::WebView(WebKitWebView* view, platform::WindowEvents& events)
     : view_(view), content_(webkit_web_view_get_user_content_manager(view)), events_(events) {
   g_object_ref_sink(view_);
-  connect(view_, "decide-policy", &WebView::on_decide_policy, this);
-  connect(view_, "load-changed", &WebView::on_load_changed, this);
-  connect(view_, "load-failed", &WebView::on_load_failed, this);
+  connect_signal(view_, "decide-policy", &WebView::on_decide_policy, this);
+  connect_signal(view_, "load-changed", &WebView::on_load_changed, this);
+  connect_signal(view_, "load-failed", &WebView::on_load_failed, this);
 }
 
 WebView::~WebView() {
@@ -130,10 +125,12 @@ gboolean WebView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // Copied now: asking the hook may let WebKit replace the request, and its text with it.
+  const char* request_uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = request_uri != nullptr ? request_uri : "";
   if (web_view->may_start(action)) {
     webkit_policy_decision_use(decision);
-  } else if (is_download_made_by_page(uri != nullptr ? uri : "", web_view->committed_origin())) {
+  } else if (is_download_made_by_page(uri, web_view->committed_origin())) {
     webkit_policy_decision_download(decision);
   } else {
     webkit_policy_decision_ignore(decision);
