@@ -11,15 +11,10 @@
 
 #include "download_texts.hpp"
 #include "guarded.hpp"
+#include "signals.hpp"
 
 namespace shell::gtk {
 namespace {
-
-template <class Handler>
-void connect(gpointer instance, const char* signal, Handler handler, gpointer data) {
-  g_signal_connect(instance, signal, reinterpret_cast<GCallback>(handler),
-                   data);  // NOLINT: GLib's untyped callbacks
-}
 
 constexpr mode_t kNewFolder = 0755;  // reduced by the file-creation mask, as any program's
 constexpr mode_t kNewFile = 0666;
@@ -53,10 +48,10 @@ DownloadJob::DownloadJob(WebKitDownload* download, const platform::DownloadRules
   // Until the response names the file, the address does: a download can fail before that.
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download_));
   state_.name = rules_.file_name(uri != nullptr ? uri : "");
-  connect(download_, "decide-destination", &DownloadJob::on_decide_destination, this);
-  connect(download_, "received-data", &DownloadJob::on_received_data, this);
-  connect(download_, "failed", &DownloadJob::on_failed, this);
-  connect(download_, "finished", &DownloadJob::on_finished, this);
+  connect_signal(download_, "decide-destination", &DownloadJob::on_decide_destination, this);
+  connect_signal(download_, "received-data", &DownloadJob::on_received_data, this);
+  connect_signal(download_, "failed", &DownloadJob::on_failed, this);
+  connect_signal(download_, "finished", &DownloadJob::on_finished, this);
 }
 
 DownloadJob::~DownloadJob() {

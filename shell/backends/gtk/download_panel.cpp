@@ -5,6 +5,7 @@
 #include "default_handler.hpp"
 #include "download_texts.hpp"
 #include "guarded.hpp"
+#include "signals.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -13,12 +14,6 @@ constexpr const char* kPanelKey = "shell-download-panel";
 constexpr const char* kRowIdKey = "shell-download-row";
 constexpr int kMargin = 12;
 constexpr int kRowWidth = 380;
-
-template <class Handler>
-void connect(gpointer instance, const char* signal, Handler handler, gpointer data) {
-  g_signal_connect(instance, signal, reinterpret_cast<GCallback>(handler),
-                   data);  // NOLINT: GLib's untyped callbacks
-}
 
 std::string file_uri(const std::string& path) {
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
@@ -53,7 +48,7 @@ DownloadPanel::DownloadPanel(GtkOverlay* overlay) : stack_(gtk_box_new(GTK_ORIEN
   gtk_widget_set_margin_bottom(stack_, kMargin);
   gtk_widget_set_no_show_all(stack_, TRUE);  // shown with its first row
   gtk_overlay_add_overlay(overlay, stack_);
-  connect(stack_, "destroy", &DownloadPanel::on_stack_destroyed, this);
+  connect_signal(stack_, "destroy", &DownloadPanel::on_stack_destroyed, this);
 }
 
 DownloadPanel::~DownloadPanel() {
@@ -152,7 +147,7 @@ void DownloadPanel::add_button(std::uint64_t id, Row& row, const char* label,
       new ButtonAction{this, id, action};  // NOLINT(cppcoreguidelines-owning-memory): freed with the button
   g_object_set_data_full(G_OBJECT(button), kRowIdKey, what,
                          [](gpointer data) { delete static_cast<ButtonAction*>(data); });
-  connect(
+  connect_signal(
       button, "clicked",
       +[](GtkButton* clicked, gpointer /*data*/) {
         auto* pressed = static_cast<ButtonAction*>(g_object_get_data(G_OBJECT(clicked), kRowIdKey));

@@ -10,18 +10,13 @@
 #include "active_window.hpp"
 #include "download_panel.hpp"
 #include "guarded.hpp"
+#include "signals.hpp"
 #include "spell_checking.hpp"
 #include "window_icon.hpp"
 #include "x11_startup.hpp"
 
 namespace shell::gtk {
 namespace {
-
-template <class Handler>
-void connect(gpointer instance, const char* signal, Handler handler, gpointer data) {
-  g_signal_connect(instance, signal, reinterpret_cast<GCallback>(handler),
-                   data);  // NOLINT: GLib's untyped callbacks
-}
 
 int to_logical(double physical, int scale) {
   return static_cast<int>(std::lround(physical / scale));
@@ -62,10 +57,10 @@ GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, const platfo
                                            [this] { request_close(); });
   // The downloads panel floats over the page too.
   DownloadPanel::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()));
-  connect(window_, "delete-event", &GtkNativeWindow::on_delete, this);
-  connect(window_, "configure-event", &GtkNativeWindow::on_configure, this);
-  connect(window_, "window-state-event", &GtkNativeWindow::on_window_state, this);
-  connect(window_, "notify::is-active", &GtkNativeWindow::on_active_changed, this);
+  connect_signal(window_, "delete-event", &GtkNativeWindow::on_delete, this);
+  connect_signal(window_, "configure-event", &GtkNativeWindow::on_configure, this);
+  connect_signal(window_, "window-state-event", &GtkNativeWindow::on_window_state, this);
+  connect_signal(window_, "notify::is-active", &GtkNativeWindow::on_active_changed, this);
   knows_its_place_ = GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_))) != FALSE;
 }
 
