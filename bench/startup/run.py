@@ -41,8 +41,10 @@ LABELS = {
     "bare-shm": "Bare window, DMA-BUF off (the floor)",
     "bare": "Bare window, WebKit's defaults",
     "chromium": "Chromium --app",
+    "gnome-web": "GNOME Web application mode",
 }
-DEFAULT_SUBJECTS = ["app", "bare-shm", "bare", "chromium"]
+DEFAULT_SUBJECTS = ["app", "bare-shm", "bare", "chromium", "gnome-web"]
+GNOME_WEB_APP_ID = "org.gnome.Epiphany.WebApp_bench"
 WINDOW_SIZE = (1200, 820)  # the application's main window, so every subject lays out the same viewport
 
 
@@ -66,12 +68,27 @@ def subject_command(subject, bin_dir, url, profile):
         return [str(bin_dir / "startup_bare_window"), url], {}
     if subject == "bare-shm":
         return [str(bin_dir / "startup_bare_window"), url], {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
+    if subject == "gnome-web":
+        return gnome_web_command(url, profile), {}
     argv = ["chromium", f"--app={url}", f"--user-data-dir={profile}", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--disable-quic", f"--window-size={WINDOW_SIZE[0]},{WINDOW_SIZE[1]}"]
     if os.geteuid() == 0:
         argv.append("--no-sandbox")  # Chromium refuses to start as root with its sandbox
     return argv, {}
+
+
+def gnome_web_command(url, profile_root):
+    """GNOME Web keeps application mode only for a profile that an installed web app owns: a
+    folder named after the app's id, holding a marker file and the app's desktop entry."""
+    profile = os.path.join(profile_root, GNOME_WEB_APP_ID)
+    os.makedirs(profile, mode=0o700, exist_ok=True)
+    argv = ["epiphany", "--application-mode", f"--profile={profile}", url]
+    pathlib.Path(profile, ".app").touch()
+    pathlib.Path(profile, GNOME_WEB_APP_ID + ".desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=bench\nExec=" + " ".join(argv) +
+        f"\nStartupWMClass={GNOME_WEB_APP_ID}\nTerminal=false\n", encoding="utf-8")
+    return argv
 
 
 def private_folders(root):
@@ -268,6 +285,8 @@ def check_programs(bin_dir, subjects):
             raise SystemExit(f"{bin_dir / needed[subject]} is missing: build the startup_bench target first")
     if "chromium" in subjects and shutil.which("chromium") is None:
         raise SystemExit("chromium is not installed (scripts/setup installs it)")
+    if "gnome-web" in subjects and shutil.which("epiphany") is None:
+        raise SystemExit("GNOME Web is not installed (scripts/setup installs it)")
 
 
 def empty_run():
