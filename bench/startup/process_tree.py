@@ -87,21 +87,23 @@ def cpu_ticks(pids):
 
 
 def context_switches(pids):
-    """{(pid, start time, thread id): (name, switches)}: the voluntary and involuntary context
-    switches of every thread of each process. Each one is a time the process woke up or was
-    preempted, which is what keeps an idle machine's processor out of its sleep states. Threads
-    are kept apart because one that ends between two samples takes its count with it."""
+    """{(pid, thread id, thread start time): (name, switches)}: the voluntary and involuntary
+    context switches of every thread of each process. Each one is a time the process woke up or
+    was preempted, which is what keeps an idle machine's processor out of its sleep states.
+    Threads are kept apart because one that ends between two samples takes its count with it,
+    and keyed by their own start time because a thread id is reused within the process: a new
+    thread taken for an old one would subtract the old one's count from its own."""
     switches = {}
     for pid in pids:
         with contextlib.suppress(OSError, ValueError, IndexError):
-            start = int(_stat_fields(pid)[19])
             name = _name(pid)
             for task in os.listdir(f"/proc/{pid}/task"):
-                with contextlib.suppress(OSError, ValueError):
+                with contextlib.suppress(OSError, ValueError, IndexError):
+                    start = int(_stat_fields(f"{pid}/task/{task}")[19])
                     with open(f"/proc/{pid}/task/{task}/status", encoding="ascii", errors="replace") as status:
                         total = sum(int(line.split()[1]) for line in status
                                     if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")))
-                    switches[(pid, start, int(task))] = (name, total)
+                    switches[(pid, int(task), start)] = (name, total)
     return switches
 
 
