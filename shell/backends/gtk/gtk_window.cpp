@@ -36,12 +36,14 @@ Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(
     return web_view.error();
   }
   enable_spell_checking(webkit_web_view_get_context(WEBKIT_WEB_VIEW(web_view.value()->widget())));
+  // The page loads before the window is built and presented: the load starts the web
+  // process, which then comes up while GTK realizes and maps the window, instead of after.
+  // Nothing the window adds to the view reacts to the load before the loop runs again. The
+  // initial address is put to the navigation hook like every other.
+  web_view.value()->load(spec.url);
   auto window =
       std::make_unique<GtkNativeWindow>(std::move(web_view.value()), spec, events, std::move(activation));
   window->apply(spec);
-  // The page starts loading now, whether the window is on screen or not; the initial
-  // address is put to the navigation hook like every other.
-  window->web_view_->load(spec.url);
   return std::unique_ptr<platform::NativeWindow>(std::move(window));
 }
 
