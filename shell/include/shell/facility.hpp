@@ -41,7 +41,8 @@ class Facility {
   // An error fails the build.
   virtual Status assemble(const AssemblyContext& /*context*/) { return {}; }
 
-  // In registration order once the event loop has started, before the set-up step.
+  // In registration order once the event loop has started, after the set-up step, so that
+  // the windows it creates start loading first.
   virtual void start(const AppHandle& /*app*/) {}
 
   // Scripts added to every web view the shell creates.

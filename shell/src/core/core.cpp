@@ -115,10 +115,17 @@ void Core::run_exit_sequence(int code) {
 
 void Core::started() {
   const AppHandle app = handle();
+  notify_run_handler(RunEvent{RunEvent::Kind::ready, 0});
+  run_setup_step(app);
+  // After the set-up step, so that the pages of its windows start loading first. What a
+  // facility starts here (the listener for later launches, the offer to launchers) hands
+  // its events to the loop, which dispatches none of them before this returns anyway.
   for (Facility* facility : facility_pointers_) {
     guarded("starting a facility", [&] { facility->start(app); });
   }
-  notify_run_handler(RunEvent{RunEvent::Kind::ready, 0});
+}
+
+void Core::run_setup_step(const AppHandle& app) {
   if (!setup_) return;
   const Status status =
       guarded_or("the set-up step", Status(make_error("the set-up step threw an exception")),

@@ -82,6 +82,7 @@ class Core final : public platform::DesktopEvents, public std::enable_shared_fro
     MenuEventHandler handler;
   };
 
+  void run_setup_step(const AppHandle& app);
   void run_exit_sequence(int code);
   void notify_run_handler(RunEvent event);
   [[nodiscard]] bool granted(const std::string& window_label, const platform::PageMessage& message,

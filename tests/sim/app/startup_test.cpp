@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,52 @@ TEST_F(Startup, TheLoginMarkerOnlyHidesTheWindow) {
   // The page loads all the same, and the rest of the set-up is the same request for request.
   EXPECT_EQ(hidden->current_url, "https://app.uxa.fr/");
   EXPECT_EQ(desk.command_lines(), at_login.command_lines());
+}
+
+// The page is what the user waits for: before its load only what the web view needs to
+// exist reaches the desktop, the window comes on screen after the load is asked for, and
+// the facilities' own start (the offer to launchers) waits behind the whole set-up.
+void expect_page_loads_first(const Sim& desktop, const Sim::WindowState& main, bool shown) {
+  const auto& log = desktop.log();
+  // The place of the first request of `operation`; the log's size when there is none.
+  const auto position = [&](std::string_view operation) {
+    return static_cast<std::size_t>(std::ranges::find(log, operation, &Sim::Request::operation) -
+                                    log.begin());
+  };
+  const std::size_t load = position("navigate");
+  ASSERT_LT(load, log.size());
+  EXPECT_EQ(log[load].label, "main");
+  EXPECT_EQ(log[load].argument, "https://app.uxa.fr/");
+  EXPECT_FALSE(log[load].failed);
+  std::vector<std::string> before_load;
+  for (std::size_t index = 0; index < load; ++index)
+    before_load.push_back(log[index].operation);
+  EXPECT_EQ(before_load,
+            (std::vector<std::string>{"set_web_session", "register_local_scheme", "create_window"}));
+
+  if (shown) {
+    ASSERT_TRUE(main.first_shown_after.has_value());
+    EXPECT_GT(*main.first_shown_after, load);
+  } else {
+    EXPECT_EQ(main.first_shown_after, std::nullopt);
+  }
+
+  const std::size_t offered = position("offer_activation");
+  ASSERT_LT(offered, log.size());
+  EXPECT_GT(offered, position("create_tray"));
+  EXPECT_GT(offered, position("register_shortcut"));
+}
+
+TEST_F(Startup, ThePageLoadsBeforeAnythingThatCanWait) {
+  ASSERT_EQ(run(), Sim::kScriptEnded);
+  ASSERT_NE(main_window(), nullptr);
+  expect_page_loads_first(desk, *main_window(), true);
+}
+
+TEST_F(Startup, ALoginStartLoadsThePageFirstAndNeverShowsTheWindow) {
+  ASSERT_EQ(run({"--au-demarrage"}), Sim::kScriptEnded);
+  ASSERT_NE(main_window(), nullptr);
+  expect_page_loads_first(desk, *main_window(), false);
 }
 
 TEST_F(Startup, TheWindowGetsExactlyItsSettings) {

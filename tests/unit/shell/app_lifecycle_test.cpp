@@ -61,7 +61,9 @@ struct Fixture {
   }
 };
 
-TEST(AppLifecycle, AssemblesLoadsStartsAndSetsUpInRegistrationOrder) {
+// Facilities start after the set-up step: its windows' pages load before anything that
+// can wait.
+TEST(AppLifecycle, AssemblesLoadsSetsUpAndStartsInRegistrationOrder) {
   Fixture f;
   auto builder = f.builder();
   builder.setup([journal = f.journal](const AppHandle& /*app*/) {
@@ -73,7 +75,7 @@ TEST(AppLifecycle, AssemblesLoadsStartsAndSetsUpInRegistrationOrder) {
   f.journal->push_back("built");
   EXPECT_EQ(std::move(app).value().run_until_exit(f.recording_run_handler()), sim::Desktop::kScriptEnded);
   EXPECT_THAT(*f.journal, ElementsAre("first assemble", "second assemble", "load backend", "built",
-                                      "first start", "second start", "run ready", "setup"));
+                                      "run ready", "setup", "first start", "second start"));
 }
 
 TEST(AppLifecycle, FailedAssemblyIsTheBuildErrorAndLoadsNoBackend) {

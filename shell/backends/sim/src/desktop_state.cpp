@@ -79,6 +79,7 @@ const Monitor* DesktopState::monitor_under(const Geometry& geometry) const {
 
 void DesktopState::show(WindowRecord& window) {
   window.state.visible = true;
+  if (!window.state.first_shown_after) window.state.first_shown_after = log.size();
   if (!window.state.minimized) focus(window);
 }
 

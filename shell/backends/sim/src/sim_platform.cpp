@@ -81,7 +81,6 @@ class SimPlatform final : public platform::Platform {
     record->events = &events;
     Desktop::WindowState& state = record->state;
     state.spec = spec;
-    state.visible = spec.visible;
     state.decorated = spec.decorated;
     state.resizable = spec.resizable;
     const Monitor fallback{"", {0, 0}, {0, 0}, 1.0};
@@ -97,9 +96,10 @@ class SimPlatform final : public platform::Platform {
 
     WindowRecord& window = *record;
     desktop_.windows.push_back(std::move(record));
-    // The view starts loading at once, and like a real one asks the hook about that first load.
+    // The view starts loading at once, and like a real one asks the hook about that first
+    // load; a window built visible comes on screen after that.
     if (!spec.url.empty()) desktop_.navigate(window, platform::Navigation{spec.url});
-    if (spec.visible && !window.destroyed) desktop_.focus(window);
+    if (spec.visible && !window.destroyed) desktop_.show(window);
     return std::unique_ptr<platform::NativeWindow>(
         std::make_unique<SimWindow>(desktop_, window.id, spec.label));
   }

@@ -143,6 +143,9 @@ class Desktop {
     std::vector<std::string> loads;  // every load_url the view carried out
     double scale_factor = 1.0;       // of the monitor under the window's centre
     std::string activation_token;    // the last launcher token the window came forward with
+    // How many requests the log held when the window first came on screen; nothing while it
+    // never has.
+    std::optional<std::size_t> first_shown_after;
   };
   // The live window with that label, or null.
   [[nodiscard]] const WindowState* window(std::string_view label) const;
