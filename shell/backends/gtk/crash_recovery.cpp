@@ -6,22 +6,22 @@ namespace shell::gtk {
 
 CrashRecovery::CrashRecovery(WebKitWebView* view, const WindowTexts& texts)
     : view_(view),
-      notice_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 12)),
+      notice_(sink_object(gtk_box_new(GTK_ORIENTATION_VERTICAL, 12))),
       button_(gtk_button_new_with_label(texts.reload_button.c_str())) {
-  g_object_ref_sink(notice_);
-  gtk_style_context_add_class(gtk_widget_get_style_context(notice_), "shell-notice");
-  gtk_widget_set_halign(notice_, GTK_ALIGN_CENTER);
-  gtk_widget_set_valign(notice_, GTK_ALIGN_CENTER);
+  GtkWidget* notice = notice_.get();
+  gtk_style_context_add_class(gtk_widget_get_style_context(notice), "shell-notice");
+  gtk_widget_set_halign(notice, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(notice, GTK_ALIGN_CENTER);
   GtkWidget* label = gtk_label_new(texts.crashed_notice.c_str());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(label), 40);
   gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
-  gtk_box_pack_start(GTK_BOX(notice_), label, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(notice), label, FALSE, FALSE, 0);
   gtk_widget_set_halign(button_, GTK_ALIGN_CENTER);
-  gtk_box_pack_start(GTK_BOX(notice_), button_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(notice), button_, FALSE, FALSE, 0);
   gtk_widget_show(label);
   gtk_widget_show(button_);
-  gtk_widget_set_no_show_all(notice_, TRUE);
+  gtk_widget_set_no_show_all(notice, TRUE);
 
   connect_signal(view_, "web-process-terminated", &CrashRecovery::on_terminated, this);
   connect_signal(button_, "clicked", &CrashRecovery::on_reload_clicked, this);
@@ -30,12 +30,11 @@ CrashRecovery::CrashRecovery(WebKitWebView* view, const WindowTexts& texts)
 CrashRecovery::~CrashRecovery() {
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(button_, this);
-  g_object_unref(notice_);
 }
 
 void CrashRecovery::reload_for_user(bool bypass_cache) {
   policy_.user_reloaded();
-  gtk_widget_hide(notice_);
+  gtk_widget_hide(notice_.get());
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   if (bypass_cache) {
     webkit_web_view_reload_bypass_cache(view_);
@@ -53,7 +52,7 @@ void CrashRecovery::on_terminated(WebKitWebView* view, WebKitWebProcessTerminati
     webkit_web_view_reload(view);
     return;
   }
-  gtk_widget_show(recovery->notice_);
+  gtk_widget_show(recovery->notice_.get());
   gtk_widget_grab_focus(recovery->button_);
 }
 

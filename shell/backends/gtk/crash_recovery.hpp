@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "owned.hpp"
 #include "shell/crash_policy.hpp"
 #include "shell/window_texts.hpp"
 
@@ -20,7 +21,7 @@ class CrashRecovery {
   CrashRecovery& operator=(const CrashRecovery&) = delete;
 
   // For the window's overlay; hidden until needed.
-  [[nodiscard]] GtkWidget* widget() const { return notice_; }
+  [[nodiscard]] GtkWidget* widget() const { return notice_.get(); }
   [[nodiscard]] bool waiting_for_user() const { return policy_.waiting_for_user(); }
   // The user asked for the page again.
   void reload_for_user(bool bypass_cache);
@@ -31,8 +32,8 @@ class CrashRecovery {
 
   WebKitWebView* view_;
   CrashPolicy policy_;
-  GtkWidget* notice_;
-  GtkWidget* button_;
+  OwnedObject<GtkWidget> notice_;
+  GtkWidget* button_;  // the notice's child
 };
 
 }  // namespace shell::gtk

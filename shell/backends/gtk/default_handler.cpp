@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "owned.hpp"
+
 namespace shell::gtk {
 
 Status open_with_default_handler(const std::string& uri) {
@@ -10,11 +12,10 @@ Status open_with_default_handler(const std::string& uri) {
   if (g_uri_is_valid(uri.c_str(), G_URI_FLAGS_NONE, nullptr) == FALSE) {
     return make_error("not an absolute URI");
   }
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error) == FALSE) {
-    std::string description = error != nullptr ? error->message : "no application handles this address";
-    g_clear_error(&error);
-    return make_error(std::move(description));
+  GError* raw_error = nullptr;
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw_error) == FALSE) {
+    const OwnedError error(raw_error);
+    return make_error(error ? error->message : "no application handles this address");
   }
   return {};
 }

@@ -1,5 +1,6 @@
 #include "desktop_notifier.hpp"
 
+#include <memory>
 #include <utility>
 
 #include "guarded.hpp"
@@ -16,34 +17,29 @@ constexpr const char* kActionLabel = "Afficher";
 // What a Notify call needs back when its answer comes.
 struct Sent {
   DesktopNotifier* notifier;
-  GtkWindow* window;  // held with a reference
+  OwnedObject<GtkWindow> window;
 };
 
 }  // namespace
 
 DesktopNotifier::DesktopNotifier(std::string application_name)
-    : application_name_(std::move(application_name)), cancellable_(g_cancellable_new()) {
-  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (bus_ != nullptr) {
-    subscription_ = g_dbus_connection_signal_subscribe(bus_, nullptr, kInterface, nullptr, kPath, nullptr,
-                                                       G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifier::on_signal,
-                                                       this, nullptr);
+    : application_name_(std::move(application_name)),
+      bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)),
+      cancellable_(g_cancellable_new()) {
+  if (bus_) {
+    subscription_ = g_dbus_connection_signal_subscribe(bus_.get(), nullptr, kInterface, nullptr, kPath,
+                                                       nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                       &DesktopNotifier::on_signal, this, nullptr);
   }
 }
 
 DesktopNotifier::~DesktopNotifier() {
-  g_cancellable_cancel(cancellable_);
-  g_object_unref(cancellable_);
-  if (bus_ != nullptr) {
-    g_dbus_connection_signal_unsubscribe(bus_, subscription_);
-    g_object_unref(bus_);
-  }
-  for (auto& [id, window] : windows_)
-    g_object_unref(window);
+  g_cancellable_cancel(cancellable_.get());
+  if (bus_) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
 }
 
 void DesktopNotifier::notify(const std::string& title, const std::string& body, GtkWindow* window) {
-  if (bus_ == nullptr) return;
+  if (!bus_) return;
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", kAction);
@@ -54,35 +50,30 @@ void DesktopNotifier::notify(const std::string& title, const std::string& body, 
   GVariant* parameters = g_variant_new("(susssasa{sv}i)", application_name_.c_str(), 0U, "", title.c_str(),
                                        body.c_str(), &actions, &hints, -1);
 
-  auto* sent = new Sent{this, GTK_WINDOW(g_object_ref(window))};  // NOLINT(cppcoreguidelines-owning-memory)
-  g_dbus_connection_call(bus_, kService, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
-                         G_DBUS_CALL_FLAGS_NONE, -1, cancellable_, &DesktopNotifier::on_sent, sent);
+  // The answer always comes, cancelled or not, and on_sent takes this back.
+  auto sent = std::make_unique<Sent>(Sent{this, share_object(window)});
+  g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
+                         G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), &DesktopNotifier::on_sent,
+                         sent.release());
 }
 
 void DesktopNotifier::on_sent(GObject* connection, GAsyncResult* result, gpointer sent) {
-  auto* answer = static_cast<Sent*>(sent);
+  const std::unique_ptr<Sent> answer(static_cast<Sent*>(sent));
   // A cancelled call means the notifier is gone; any other error, that no server answered.
-  GVariant* value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, nullptr);
-  if (value != nullptr) {
+  const OwnedVariant value(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, nullptr));
+  if (value) {
     guint32 id = 0;
-    g_variant_get(value, "(u)", &id);
-    answer->notifier->remember(id, answer->window);
-    g_variant_unref(value);
+    g_variant_get(value.get(), "(u)", &id);
+    answer->notifier->remember(id, std::move(answer->window));
   }
-  g_object_unref(answer->window);
-  delete answer;  // NOLINT(cppcoreguidelines-owning-memory)
 }
 
-void DesktopNotifier::remember(guint32 id, GtkWindow* window) {
-  forget(id);
-  windows_.emplace(id, GTK_WINDOW(g_object_ref(window)));
+void DesktopNotifier::remember(guint32 id, OwnedObject<GtkWindow> window) {
+  windows_.insert_or_assign(id, std::move(window));
 }
 
 void DesktopNotifier::forget(guint32 id) {
-  const auto found = windows_.find(id);
-  if (found == windows_.end()) return;
-  g_object_unref(found->second);
-  windows_.erase(found);
+  windows_.erase(id);
 }
 
 void DesktopNotifier::on_signal(GDBusConnection* /*connection*/, const char* /*sender*/, const char* /*path*/,
@@ -96,7 +87,7 @@ void DesktopNotifier::on_signal(GDBusConnection* /*connection*/, const char* /*s
       const char* action = nullptr;
       g_variant_get(parameters, "(u&s)", &id, &action);
       const auto found = notifier->windows_.find(id);
-      if (found != notifier->windows_.end()) gtk_window_present(found->second);
+      if (found != notifier->windows_.end()) gtk_window_present(found->second.get());
     } else if (name == "NotificationClosed") {
       guint32 reason = 0;
       g_variant_get(parameters, "(uu)", &id, &reason);

@@ -10,6 +10,8 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+#include "owned.hpp"
+
 namespace shell::gtk {
 
 class DesktopNotifier {
@@ -25,14 +27,14 @@ class DesktopNotifier {
   static void on_sent(GObject* connection, GAsyncResult* result, gpointer sent);
   static void on_signal(GDBusConnection* connection, const char* sender, const char* path,
                         const char* interface, const char* signal, GVariant* parameters, gpointer self);
-  void remember(guint32 id, GtkWindow* window);
+  void remember(guint32 id, OwnedObject<GtkWindow> window);
   void forget(guint32 id);
 
   std::string application_name_;
-  GDBusConnection* bus_ = nullptr;
+  OwnedObject<GDBusConnection> bus_;
   guint subscription_ = 0;
-  GCancellable* cancellable_;              // ends the replies still on their way
-  std::map<guint32, GtkWindow*> windows_;  // each held with a reference until closed
+  OwnedObject<GCancellable> cancellable_;              // ends the replies still on their way
+  std::map<guint32, OwnedObject<GtkWindow>> windows_;  // until their notification closes
 };
 
 }  // namespace shell::gtk
