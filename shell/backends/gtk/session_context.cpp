@@ -1,7 +1,6 @@
 #include "session_context.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -10,6 +9,8 @@
 
 #include <glib/gstdio.h>
 
+#include "owned.hpp"
+
 namespace shell::gtk {
 namespace {
 
@@ -17,18 +18,14 @@ constexpr mode_t kPrivateFolder = 0700;
 constexpr mode_t kPrivateFile = 0600;
 constexpr const char* kCookieFileName = "cookies.sqlite";
 
-std::string system_error(const std::string& what, int number) {
-  return what + ": " + std::strerror(number);  // NOLINT(concurrency-mt-unsafe): main thread only
-}
-
 // The folder and its missing parents, readable by the user alone; a folder left by an
 // earlier run with wider rights is narrowed.
 Status make_private_folder(const std::string& folder) {
   if (g_mkdir_with_parents(folder.c_str(), kPrivateFolder) != 0) {
-    return make_error(system_error("cannot create " + folder, errno));
+    return system_error("cannot create " + folder, errno);
   }
   if (g_chmod(folder.c_str(), kPrivateFolder) != 0) {
-    return make_error(system_error("cannot restrict " + folder, errno));
+    return system_error("cannot restrict " + folder, errno);
   }
   return {};
 }
@@ -37,11 +34,11 @@ Status make_private_folder(const std::string& folder) {
 // opened here first: created for the user alone when missing, narrowed when not.
 Status open_cookie_file(const std::string& path) {
   const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFile);
-  if (file < 0) return make_error(system_error("cannot open the cookie store " + path, errno));
+  if (file < 0) return system_error("cannot open the cookie store " + path, errno);
   const int narrowed = ::fchmod(file, kPrivateFile);
   const int reason = errno;
   ::close(file);
-  if (narrowed != 0) return make_error(system_error("cannot restrict the cookie store " + path, reason));
+  if (narrowed != 0) return system_error("cannot restrict the cookie store " + path, reason);
   return {};
 }
 
@@ -61,31 +58,24 @@ std::unique_ptr<SessionContext> SessionContext::create(const platform::WebSessio
   // only costs WebKit its disk cache.
   const bool cache_folder_ready = !session.cache_folder.empty() && make_private_folder(session.cache_folder);
 
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+  const OwnedObject<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data_folder_ready ? session.data_folder.c_str() : nullptr,
-      "base-cache-directory", cache_folder_ready ? session.cache_folder.c_str() : nullptr, nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+      "base-cache-directory", cache_folder_ready ? session.cache_folder.c_str() : nullptr, nullptr));
+  OwnedObject<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (data_folder_ready) {
     const std::string cookie_file = session.data_folder + "/" + kCookieFileName;
     if (Status opened = open_cookie_file(cookie_file); !opened) {
       cookie_problem = opened;
     } else {
-      webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
-                                                   cookie_file.c_str(),
-                                                   WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+      webkit_cookie_manager_set_persistent_storage(
+          webkit_website_data_manager_get_cookie_manager(manager.get()), cookie_file.c_str(),
+          WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
   }
-  g_object_unref(manager);  // the context holds its own reference
-  auto made = std::make_unique<SessionContext>(context, session.downloads);
-  g_object_unref(context);  // the session holds its own reference
-  return made;
+  return std::make_unique<SessionContext>(std::move(context), session.downloads);
 }
 
-SessionContext::SessionContext(WebKitWebContext* context, platform::DownloadRules rules)
-    : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))), downloads_(context_, std::move(rules)) {}
-
-SessionContext::~SessionContext() {
-  g_object_unref(context_);
-}
+SessionContext::SessionContext(OwnedObject<WebKitWebContext> context, platform::DownloadRules rules)
+    : context_(std::move(context)), downloads_(context_.get(), std::move(rules)) {}
 
 }  // namespace shell::gtk

@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include "downloads.hpp"
+#include "owned.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
 
@@ -18,15 +19,12 @@ class SessionContext {
   // Never fails: an error in `cookie_problem` says that cookies stay in memory.
   static std::unique_ptr<SessionContext> create(const platform::WebSession& session, Status& cookie_problem);
 
-  SessionContext(WebKitWebContext* context, platform::DownloadRules rules);
-  ~SessionContext();
-  SessionContext(const SessionContext&) = delete;
-  SessionContext& operator=(const SessionContext&) = delete;
+  SessionContext(OwnedObject<WebKitWebContext> context, platform::DownloadRules rules);
 
-  [[nodiscard]] WebKitWebContext* context() const { return context_; }
+  [[nodiscard]] WebKitWebContext* context() const { return context_.get(); }
 
  private:
-  WebKitWebContext* context_;
+  OwnedObject<WebKitWebContext> context_;
   Downloads downloads_;
 };
 
