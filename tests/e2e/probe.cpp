@@ -4,7 +4,7 @@
 //
 //   backend-probe --module PATH --url URL [--title T] [--hidden] [--size WxH] [--min WxH]
 //                 [--script page|shell:top|all:SOURCE]... [--refuse TEXT]... [--scheme NAME]
-//                 [--tray] [--shortcut MODS+KEY]
+//                 [--session FOLDER] [--tray] [--shortcut MODS+KEY]
 //   stdin: load URL | eval JS | show | hide | minimize | unminimize | focus | maximize
 //          | size W H | move X Y | state | monitors | check ID 0|1 | quit CODE
 
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -37,6 +38,8 @@ struct Options {
   shell::platform::WindowSpec window;
   std::vector<std::string> refused;
   std::string scheme;
+  std::string session_folder;
+  bool session_before_scheme = true;  // the order of the flags is the order of the calls
   bool tray = false;
   std::optional<shell::Shortcut> shortcut;
 };
@@ -146,6 +149,9 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.refused.push_back(args[++i]);
     } else if (flag == "--scheme") {
       options.scheme = args[++i];
+    } else if (flag == "--session") {
+      options.session_folder = args[++i];
+      options.session_before_scheme = options.scheme.empty();
     } else if (flag == "--shortcut") {
       options.shortcut = parse_shortcut(args[++i]);
       if (!options.shortcut) {
@@ -408,8 +414,14 @@ int main(int argc, char** argv) {
     std::cerr << "backend-probe: " << error << '\n';
     return 4;
   }
-  if (!options->scheme.empty()) {
-    const shell::Status registered = platform->register_local_scheme(
+  const auto set_session = [&]() -> shell::Status {
+    if (options->session_folder.empty()) return {};
+    return platform->set_web_session(
+        {options->session_folder + "/data", options->session_folder + "/cache", {}});
+  };
+  const auto register_scheme = [&]() -> shell::Status {
+    if (options->scheme.empty()) return {};
+    return platform->register_local_scheme(
         options->scheme, [](std::string_view path) -> shell::platform::LocalResponse {
           if (path == "/" || path == "/index.html") {
             return {200, "text/html",
@@ -417,8 +429,12 @@ int main(int argc, char** argv) {
           }
           return {404, "text/plain", "no such page"};
         });
-    if (!registered) {
-      std::cerr << "backend-probe: " << registered.error().description << '\n';
+  };
+  std::array<std::function<shell::Status()>, 2> steps{set_session, register_scheme};
+  if (!options->session_before_scheme) std::swap(steps[0], steps[1]);
+  for (const auto& step : steps) {
+    if (const shell::Status done = step(); !done) {
+      std::cerr << "backend-probe: " << done.error().description << '\n';
       return 4;
     }
   }

@@ -5,6 +5,7 @@ import ast
 import json
 import os
 import re
+import tempfile
 import unittest
 
 import harness
@@ -170,12 +171,20 @@ class LocalSchemeTest(BackendCase):
                  "location.href+' '+document.body.innerText.trim()))")
 
     def test_serves_known_pages_and_answers_others_with_not_found(self):
-        for path, expected in (("/index.html", "served locally"), ("/missing", "no such page")):
-            with self.subTest(path):
-                url = f"probe-local://host{path}"
-                probe = self.start_probe(url, "--scheme", "probe-local", "--script", self.SHOW_PAGE)
-                line = probe.wait_for_line("message ")
-                self.assertEqual(line, f"message shell-world probe-local://host {url} {expected}")
+        # With a web session the views use the session's own web context, not WebKit's
+        # default one, whichever of the two the shell set first.
+        for setup in ("no session", "session first", "scheme first"):
+            for path, expected in (("/index.html", "served locally"), ("/missing", "no such page")):
+                with self.subTest(path=path, setup=setup), tempfile.TemporaryDirectory() as folder:
+                    url = f"probe-local://host{path}"
+                    scheme = ["--scheme", "probe-local"]
+                    session = ["--session", folder]
+                    options = {"no session": scheme, "session first": session + scheme,
+                               "scheme first": scheme + session}[setup]
+                    probe = self.start_probe(url, *options, "--script", self.SHOW_PAGE)
+                    line = probe.wait_for_line("message ")
+                    self.assertEqual(line, f"message shell-world probe-local://host {url} {expected}")
+                    probe.stop()
 
 
 class NavigationTest(BackendCase):

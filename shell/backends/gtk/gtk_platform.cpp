@@ -104,6 +104,9 @@ gboolean GtkPlatform::on_termination_signal(gpointer self) {
 Status GtkPlatform::set_web_session(platform::WebSession session) {
   Status cookie_problem;
   session_ = SessionContext::create(session, cookie_problem);
+  for (const auto& scheme : schemes_) {
+    scheme->serve_on(session_->context());
+  }
   return cookie_problem;
 }
 
@@ -113,8 +116,13 @@ Status GtkPlatform::register_local_scheme(
   if (!registered) {
     return registered.error();
   }
+  registered.value()->serve_on(views_context());
   schemes_.push_back(std::move(registered.value()));
   return {};
+}
+
+WebKitWebContext* GtkPlatform::views_context() const {
+  return session_ ? session_->context() : webkit_web_context_get_default();
 }
 
 Result<std::unique_ptr<platform::NativeWindow>> GtkPlatform::create_window(const platform::WindowSpec& spec,

@@ -58,6 +58,9 @@ class GtkPlatform final : public platform::Platform {
   void run_posted_tasks();
   void shortcut_fired(const Shortcut& shortcut, ShortcutState state);
   Status grab_key(const Shortcut& shortcut);
+  // The session's context once the shell has set one, WebKit's default before; every web
+  // view is made on it, so the local schemes are served there.
+  [[nodiscard]] WebKitWebContext* views_context() const;
 
   std::thread::id main_thread_;
   platform::DesktopEvents* events_ = nullptr;

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include "guarded.hpp"
+#include "owned.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -26,18 +27,15 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   const platform::LocalResponse response = scheme->answer(path != nullptr ? path : "/");
 
-  GBytes* body = g_bytes_new(response.body.data(), response.body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* reply =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
-  webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+  const OwnedBytes body(g_bytes_new(response.body.data(), response.body.size()));
+  const OwnedObject<GInputStream> stream(g_memory_input_stream_new_from_bytes(body.get()));
+  const OwnedObject<WebKitURISchemeResponse> reply(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+  webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status), nullptr);
   if (!response.mime_type.empty()) {
-    webkit_uri_scheme_response_set_content_type(reply, response.mime_type.c_str());
+    webkit_uri_scheme_response_set_content_type(reply.get(), response.mime_type.c_str());
   }
-  webkit_uri_scheme_request_finish_with_response(request, reply);
-  g_object_unref(reply);
-  g_object_unref(stream);
-  g_bytes_unref(body);
+  webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }
 
 }  // namespace
@@ -51,12 +49,13 @@ Result<std::unique_ptr<LocalScheme>> LocalScheme::create(std::string scheme, Ser
   if (std::find(std::begin(kReserved), std::end(kReserved), scheme) != std::end(kReserved)) {
     return make_error("the scheme \"" + scheme + "\" belongs to the web view");
   }
-  auto local = std::make_unique<LocalScheme>(std::move(scheme), std::move(serve));
+  return std::make_unique<LocalScheme>(std::move(scheme), std::move(serve));
+}
+
+void LocalScheme::serve_on(WebKitWebContext* context) {
   // WebKit cannot unregister a scheme; the platform keeps this object until it ends, and
   // by then every web view that could ask for a page is gone.
-  webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), local->scheme_.c_str(),
-                                         &answer_request, local.get(), nullptr);
-  return local;
+  webkit_web_context_register_uri_scheme(context, scheme_.c_str(), &answer_request, this, nullptr);
 }
 
 platform::LocalResponse LocalScheme::answer(std::string_view path) const {

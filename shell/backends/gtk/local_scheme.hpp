@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <webkit2/webkit2.h>
+
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
 
@@ -22,6 +24,9 @@ class LocalScheme {
 
   LocalScheme(std::string scheme, Serve serve) : scheme_(std::move(scheme)), serve_(std::move(serve)) {}
 
+  // Answers the scheme's requests from the web views of `context`; a context that the
+  // scheme is not registered on has no such scheme at all.
+  void serve_on(WebKitWebContext* context);
   [[nodiscard]] platform::LocalResponse answer(std::string_view path) const;
 
  private:
