@@ -252,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"from_another_thread",
                                [](sim::Desktop& desktop, const AppHandle& app) {
                                  std::thread([app] { app.exit(7); }).join();
-                                 EXPECT_TRUE(desktop.wait_for_post(std::chrono::seconds(5)));
+                                 desktop.until([](const sim::Desktop& d) { return d.exit_code() == 7; },
+                                               std::chrono::seconds(5));
                                },
                                7}),
     [](const ::testing::TestParamInfo<ExitCase>& param_info) { return std::string(param_info.param.name); });
@@ -279,7 +280,7 @@ TEST(AppLifecycle, PostedTaskRunsOnTheLoopAndAThrowDoesNotStopIt) {
       handle.post([] { throw std::runtime_error("task failure"); });
       handle.post([&] { f.journal->push_back(handle.platform().is_main_thread() ? "main" : "other"); });
     }).join();
-    EXPECT_TRUE(desktop.wait_for_post(std::chrono::seconds(5), 2));
+    desktop.until([&](const sim::Desktop&) { return !f.journal->empty(); }, std::chrono::seconds(5));
   });
   ::testing::internal::CaptureStderr();
   static_cast<void>(std::move(app).value().run_until_exit({}));

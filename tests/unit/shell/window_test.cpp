@@ -145,11 +145,12 @@ TEST_F(WindowFixture, RequestsFromAnotherThreadAreQueuedInOrderAndRunOnTheLoop) 
     EXPECT_THAT(accepted, ElementsAre(true, true, true, true));
     EXPECT_FALSE(visible_question.has_value()) << "a question off the main thread has no answer";
     EXPECT_TRUE(d.command_lines().empty()) << "nothing may run before the loop takes the tasks";
-    EXPECT_TRUE(d.wait_for_post(std::chrono::seconds(5), 4));
-    d.then([](sim::Desktop& later) {
-      EXPECT_THAT(later.command_lines(), ElementsAre("main hide", "main set_position 10,20", "main show",
-                                                     "main evaluate_script ping()"));
-    });
+    d.until([](const sim::Desktop& later) { return later.command_lines().size() >= 4; },
+            std::chrono::seconds(5))
+        .then([](sim::Desktop& later) {
+          EXPECT_THAT(later.command_lines(), ElementsAre("main hide", "main set_position 10,20", "main show",
+                                                         "main evaluate_script ping()"));
+        });
   });
 }
 
