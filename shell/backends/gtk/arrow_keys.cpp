@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "guarded.hpp"
+#include "owned.hpp"
 #include "signals.hpp"
 
 namespace shell::gtk {
@@ -39,11 +40,10 @@ std::optional<Shortcut> arrow_key_of(const char* message) {
 ArrowKeys::ArrowKeys(WebKitWebView* view, std::function<void(const Shortcut&)> pressed)
     : content_(webkit_web_view_get_user_content_manager(view)), pressed_(std::move(pressed)) {
   // Top frame only: a world of the shell's own, which the page's scripts cannot post from.
-  WebKitUserScript* script =
-      webkit_user_script_new_for_world(kScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, script);
-  webkit_user_script_unref(script);
+  const OwnedUserScript script(webkit_user_script_new_for_world(kScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                                kWorld, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content_, script.get());
   connect_signal(content_, "script-message-received::shellArrowKey", &ArrowKeys::on_message, this);
   webkit_user_content_manager_register_script_message_handler_in_world(content_, kHandler, kWorld);
 }
@@ -57,9 +57,7 @@ void ArrowKeys::on_message(WebKitUserContentManager* /*manager*/, WebKitJavascri
                            gpointer self) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (jsc_value_is_string(value) == FALSE) return;
-  char* text = jsc_value_to_string(value);
-  const std::optional<Shortcut> key = arrow_key_of(text);
-  g_free(text);
+  const std::optional<Shortcut> key = arrow_key_of(OwnedText(jsc_value_to_string(value)).get());
   if (!key) return;
   auto* keys = static_cast<ArrowKeys*>(self);
   call_guarded("an arrow key", [&] { keys->pressed_(*key); });

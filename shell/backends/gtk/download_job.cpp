@@ -11,6 +11,7 @@
 
 #include "download_texts.hpp"
 #include "guarded.hpp"
+#include "owned.hpp"
 #include "signals.hpp"
 
 namespace shell::gtk {
@@ -40,33 +41,29 @@ platform::NameClaim move_without_replacing(const std::string& from, const std::s
 
 DownloadJob::DownloadJob(WebKitDownload* download, const platform::DownloadRules& rules, Report report,
                          Done done)
-    : download_(WEBKIT_DOWNLOAD(g_object_ref(download))),
-      rules_(rules),
-      report_(std::move(report)),
-      done_(std::move(done)) {
+    : download_(share_object(download)), rules_(rules), report_(std::move(report)), done_(std::move(done)) {
   state_.folder = rules_.folder;
   // Until the response names the file, the address does: a download can fail before that.
-  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download_));
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download_.get()));
   state_.name = rules_.file_name(uri != nullptr ? uri : "");
-  connect_signal(download_, "decide-destination", &DownloadJob::on_decide_destination, this);
-  connect_signal(download_, "received-data", &DownloadJob::on_received_data, this);
-  connect_signal(download_, "failed", &DownloadJob::on_failed, this);
-  connect_signal(download_, "finished", &DownloadJob::on_finished, this);
+  connect_signal(download_.get(), "decide-destination", &DownloadJob::on_decide_destination, this);
+  connect_signal(download_.get(), "received-data", &DownloadJob::on_received_data, this);
+  connect_signal(download_.get(), "failed", &DownloadJob::on_failed, this);
+  connect_signal(download_.get(), "finished", &DownloadJob::on_finished, this);
 }
 
 DownloadJob::~DownloadJob() {
-  g_signal_handlers_disconnect_by_data(download_, this);
-  if (!ended_) webkit_download_cancel(download_);
+  g_signal_handlers_disconnect_by_data(download_.get(), this);
+  if (!ended_) webkit_download_cancel(download_.get());
   remove_partial_file();
-  g_object_unref(download_);
 }
 
 void DownloadJob::cancel() {
-  if (!ended_) webkit_download_cancel(download_);
+  if (!ended_) webkit_download_cancel(download_.get());
 }
 
 WebKitWebView* DownloadJob::web_view() const {
-  return webkit_download_get_web_view(download_);
+  return webkit_download_get_web_view(download_.get());
 }
 
 gboolean DownloadJob::on_decide_destination(WebKitDownload* /*download*/, const gchar* suggested,
@@ -95,10 +92,9 @@ void DownloadJob::decide_destination(const char* suggested) {
   }
   ::close(file);
   temporary_path_ = name_template;
-  gchar* uri = g_filename_to_uri(temporary_path_.c_str(), nullptr, nullptr);
-  webkit_download_set_allow_overwrite(download_, TRUE);
-  webkit_download_set_destination(download_, uri);
-  g_free(uri);
+  const OwnedText uri(g_filename_to_uri(temporary_path_.c_str(), nullptr, nullptr));
+  webkit_download_set_allow_overwrite(download_.get(), TRUE);
+  webkit_download_set_destination(download_.get(), uri.get());
   publish();
 }
 
@@ -167,7 +163,7 @@ void DownloadJob::take_final_name() {
 
 void DownloadJob::fail(std::string reason) {
   own_failure_ = std::move(reason);
-  webkit_download_cancel(download_);
+  webkit_download_cancel(download_.get());
 }
 
 void DownloadJob::remove_partial_file() {

@@ -10,6 +10,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "owned.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
@@ -51,7 +52,7 @@ class DownloadJob {
   void remove_partial_file();
   void publish();
 
-  WebKitDownload* download_;
+  OwnedObject<WebKitDownload> download_;
   const platform::DownloadRules& rules_;
   Report report_;
   Done done_;

@@ -5,6 +5,7 @@
 #include "default_handler.hpp"
 #include "download_texts.hpp"
 #include "guarded.hpp"
+#include "owned.hpp"
 #include "signals.hpp"
 
 namespace shell::gtk {
@@ -16,10 +17,8 @@ constexpr int kMargin = 12;
 constexpr int kRowWidth = 380;
 
 std::string file_uri(const std::string& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  std::string text = uri != nullptr ? uri : "";
-  g_free(uri);
-  return text;
+  const OwnedText uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  return uri ? uri.get() : "";
 }
 
 // What a button of a row does; the row is found again by its id, as it may be gone.
@@ -107,10 +106,9 @@ void DownloadPanel::show(std::uint64_t id, const DownloadState& state, std::func
 void DownloadPanel::set_buttons(std::uint64_t id, Row& row, DownloadState::Phase phase) {
   row.shown = phase;
   row.has_buttons = true;
-  GList* old = gtk_container_get_children(GTK_CONTAINER(row.buttons));
-  for (GList* item = old; item != nullptr; item = item->next)
+  const OwnedList old(gtk_container_get_children(GTK_CONTAINER(row.buttons)));
+  for (GList* item = old.get(); item != nullptr; item = item->next)
     gtk_widget_destroy(GTK_WIDGET(item->data));
-  g_list_free(old);
   switch (phase) {
     case DownloadState::Phase::running:
       add_button(id, row, kCancelLabel, [](DownloadPanel& panel, std::uint64_t row_id) {

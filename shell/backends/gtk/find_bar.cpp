@@ -1,5 +1,6 @@
 #include "find_bar.hpp"
 
+#include "owned.hpp"
 #include "signals.hpp"
 
 namespace shell::gtk {
@@ -14,22 +15,21 @@ constexpr int kMargin = 8;
 FindBar::FindBar(WebKitWebView* view, const WindowTexts& texts)
     : view_(view),
       finder_(webkit_web_view_get_find_controller(view)),
-      bar_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6)),
+      bar_(sink_object(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6))),
       entry_(gtk_search_entry_new()),
       status_(gtk_label_new(nullptr)),
       no_match_(texts.find_no_match) {
-  g_object_ref_sink(bar_);
-  gtk_style_context_add_class(gtk_widget_get_style_context(bar_), "shell-find-bar");
-  gtk_widget_set_halign(bar_, GTK_ALIGN_END);
-  gtk_widget_set_valign(bar_, GTK_ALIGN_START);
-  gtk_widget_set_margin_top(bar_, kMargin);
-  gtk_widget_set_margin_end(bar_, kMargin);
+  gtk_style_context_add_class(gtk_widget_get_style_context(bar_.get()), "shell-find-bar");
+  gtk_widget_set_halign(bar_.get(), GTK_ALIGN_END);
+  gtk_widget_set_valign(bar_.get(), GTK_ALIGN_START);
+  gtk_widget_set_margin_top(bar_.get(), kMargin);
+  gtk_widget_set_margin_end(bar_.get(), kMargin);
   gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), texts.find_placeholder.c_str());
   gtk_entry_set_width_chars(GTK_ENTRY(entry_), 24);
-  gtk_box_pack_start(GTK_BOX(bar_), entry_, TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(bar_), status_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(bar_.get()), entry_, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(bar_.get()), status_, FALSE, FALSE, 0);
   gtk_widget_show(entry_);
-  gtk_widget_set_no_show_all(bar_, TRUE);
+  gtk_widget_set_no_show_all(bar_.get(), TRUE);
 
   connect_signal(entry_, "search-changed", &FindBar::on_search_changed, this);
   connect_signal(entry_, "key-press-event", &FindBar::on_entry_key, this);
@@ -40,19 +40,18 @@ FindBar::FindBar(WebKitWebView* view, const WindowTexts& texts)
 FindBar::~FindBar() {
   g_signal_handlers_disconnect_by_data(finder_, this);
   g_signal_handlers_disconnect_by_data(entry_, this);
-  g_object_unref(bar_);
 }
 
 void FindBar::open() {
-  gtk_widget_show(bar_);
+  gtk_widget_show(bar_.get());
   gtk_widget_grab_focus(entry_);  // selects what was searched before, to be typed over
   search();
 }
 
 void FindBar::close() {
-  if (gtk_widget_get_visible(bar_) == FALSE) return;
+  if (gtk_widget_get_visible(bar_.get()) == FALSE) return;
   webkit_find_controller_search_finish(finder_);
-  gtk_widget_hide(bar_);
+  gtk_widget_hide(bar_.get());
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 

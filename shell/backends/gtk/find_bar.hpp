@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "owned.hpp"
 #include "shell/window_texts.hpp"
 
 namespace shell::gtk {
@@ -21,7 +22,7 @@ class FindBar {
   FindBar& operator=(const FindBar&) = delete;
 
   // For the window's overlay; hidden until opened.
-  [[nodiscard]] GtkWidget* widget() const { return bar_; }
+  [[nodiscard]] GtkWidget* widget() const { return bar_.get(); }
   void open();
   void close();
 
@@ -36,8 +37,8 @@ class FindBar {
 
   WebKitWebView* view_;
   WebKitFindController* finder_;
-  GtkWidget* bar_;
-  GtkWidget* entry_;
+  OwnedObject<GtkWidget> bar_;
+  GtkWidget* entry_;  // the bar's children
   GtkWidget* status_;
   std::string no_match_;
 };

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "owned.hpp"
 #include "signals.hpp"
 
 namespace shell::gtk {
@@ -9,12 +10,9 @@ namespace {
 
 std::string origin_of(const char* uri) {
   if (uri == nullptr || *uri == '\0') return {};
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
-  gchar* text = webkit_security_origin_to_string(origin);
-  std::string serialized = text != nullptr ? text : "";
-  g_free(text);
-  webkit_security_origin_unref(origin);
-  return serialized;
+  const OwnedSecurityOrigin origin(webkit_security_origin_new_for_uri(uri));
+  const OwnedText text(webkit_security_origin_to_string(origin.get()));
+  return text ? text.get() : "";
 }
 
 // A refusal by a policy, a download taking over, or a load the user replaced is no failure

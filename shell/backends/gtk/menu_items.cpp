@@ -35,23 +35,21 @@ Result<std::shared_ptr<platform::NativeMenuItem>> DbusMenuItem::create(const Men
 
 DbusMenuItem::DbusMenuItem(MenuItemSpec spec) : spec_(std::move(spec)), item_(dbusmenu_menuitem_new()) {
   if (spec_.kind == MenuItemSpec::Kind::separator) {
-    dbusmenu_menuitem_property_set(item_, DBUSMENU_MENUITEM_PROP_TYPE, "separator");
+    dbusmenu_menuitem_property_set(item_.get(), DBUSMENU_MENUITEM_PROP_TYPE, "separator");
     return;
   }
-  dbusmenu_menuitem_property_set(item_, DBUSMENU_MENUITEM_PROP_LABEL, spec_.label.c_str());
-  dbusmenu_menuitem_property_set_bool(item_, DBUSMENU_MENUITEM_PROP_ENABLED, spec_.enabled ? TRUE : FALSE);
+  dbusmenu_menuitem_property_set(item_.get(), DBUSMENU_MENUITEM_PROP_LABEL, spec_.label.c_str());
+  dbusmenu_menuitem_property_set_bool(item_.get(), DBUSMENU_MENUITEM_PROP_ENABLED,
+                                      spec_.enabled ? TRUE : FALSE);
   if (spec_.accelerator) {
-    dbusmenu_menuitem_property_set_variant(item_, DBUSMENU_MENUITEM_PROP_SHORTCUT,
+    dbusmenu_menuitem_property_set_variant(item_.get(), DBUSMENU_MENUITEM_PROP_SHORTCUT,
                                            shortcut_variant(*spec_.accelerator));
   }
   if (spec_.kind == MenuItemSpec::Kind::check) {
-    dbusmenu_menuitem_property_set(item_, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE, DBUSMENU_MENUITEM_TOGGLE_CHECK);
+    dbusmenu_menuitem_property_set(item_.get(), DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
+                                   DBUSMENU_MENUITEM_TOGGLE_CHECK);
     static_cast<void>(set_checked(spec_.checked));
   }
-}
-
-DbusMenuItem::~DbusMenuItem() {
-  g_object_unref(item_);
 }
 
 Status DbusMenuItem::set_checked(bool checked) {
@@ -60,7 +58,7 @@ Status DbusMenuItem::set_checked(bool checked) {
   }
   spec_.checked = checked;
   dbusmenu_menuitem_property_set_int(
-      item_, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+      item_.get(), DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
       checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
   return {};
 }
@@ -85,15 +83,14 @@ Result<std::shared_ptr<platform::NativeMenu>> DbusMenu::create(
 DbusMenu::DbusMenu(std::vector<std::shared_ptr<DbusMenuItem>> items)
     : items_(std::move(items)), root_(dbusmenu_menuitem_new()) {
   for (const auto& item : items_) {
-    dbusmenu_menuitem_child_append(root_, item->native());
+    dbusmenu_menuitem_child_append(root_.get(), item->native());
   }
 }
 
 DbusMenu::~DbusMenu() {
   for (const auto& item : items_) {
-    dbusmenu_menuitem_child_delete(root_, item->native());
+    dbusmenu_menuitem_child_delete(root_.get(), item->native());
   }
-  g_object_unref(root_);
 }
 
 }  // namespace shell::gtk

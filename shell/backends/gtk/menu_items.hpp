@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "owned.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
@@ -16,7 +17,6 @@ class DbusMenuItem final : public platform::NativeMenuItem {
   static Result<std::shared_ptr<platform::NativeMenuItem>> create(const platform::MenuItemSpec& spec);
 
   explicit DbusMenuItem(platform::MenuItemSpec spec);
-  ~DbusMenuItem() override;
   DbusMenuItem(const DbusMenuItem&) = delete;
   DbusMenuItem& operator=(const DbusMenuItem&) = delete;
 
@@ -24,11 +24,11 @@ class DbusMenuItem final : public platform::NativeMenuItem {
   Status set_checked(bool checked) override;
   Result<bool> is_checked() override { return spec_.checked; }
 
-  [[nodiscard]] DbusmenuMenuitem* native() const { return item_; }
+  [[nodiscard]] DbusmenuMenuitem* native() const { return item_.get(); }
 
  private:
   platform::MenuItemSpec spec_;
-  DbusmenuMenuitem* item_;
+  OwnedObject<DbusmenuMenuitem> item_;
 };
 
 class DbusMenu final : public platform::NativeMenu {
@@ -41,12 +41,12 @@ class DbusMenu final : public platform::NativeMenu {
   DbusMenu(const DbusMenu&) = delete;
   DbusMenu& operator=(const DbusMenu&) = delete;
 
-  [[nodiscard]] DbusmenuMenuitem* root() const { return root_; }
+  [[nodiscard]] DbusmenuMenuitem* root() const { return root_.get(); }
   [[nodiscard]] const std::vector<std::shared_ptr<DbusMenuItem>>& items() const { return items_; }
 
  private:
   std::vector<std::shared_ptr<DbusMenuItem>> items_;
-  DbusmenuMenuitem* root_;
+  OwnedObject<DbusmenuMenuitem> root_;
 };
 
 }  // namespace shell::gtk

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <glib-object.h>
+#include <webkit2/webkit2.h>
 
 namespace shell::gtk {
 
@@ -27,8 +28,13 @@ using OwnedObject = std::unique_ptr<T, ReleaseWith<&g_object_unref>>;
 using OwnedVariant = std::unique_ptr<GVariant, ReleaseWith<&g_variant_unref>>;
 using OwnedBytes = std::unique_ptr<GBytes, ReleaseWith<&g_bytes_unref>>;
 using OwnedError = std::unique_ptr<GError, ReleaseWith<&g_error_free>>;
+// A list whose cells are the caller's; the items in them are not.
+using OwnedList = std::unique_ptr<GList, ReleaseWith<&g_list_free>>;
 // A string GLib allocated and the caller must g_free.
 using OwnedText = std::unique_ptr<gchar, ReleaseWith<&g_free>>;
+
+using OwnedSecurityOrigin = std::unique_ptr<WebKitSecurityOrigin, ReleaseWith<&webkit_security_origin_unref>>;
+using OwnedUserScript = std::unique_ptr<WebKitUserScript, ReleaseWith<&webkit_user_script_unref>>;
 
 // Adds a reference to `object` and owns it.
 template <class T>

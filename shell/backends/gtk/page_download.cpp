@@ -4,15 +4,14 @@
 
 #include <webkit2/webkit2.h>
 
+#include "owned.hpp"
+
 namespace shell::gtk {
 
 std::string serialized_origin(const std::string& uri) {
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri.c_str());
-  gchar* text = webkit_security_origin_to_string(origin);
-  std::string serialized = text != nullptr ? text : "null";
-  g_free(text);
-  webkit_security_origin_unref(origin);
-  return serialized;
+  const OwnedSecurityOrigin origin(webkit_security_origin_new_for_uri(uri.c_str()));
+  const OwnedText text(webkit_security_origin_to_string(origin.get()));
+  return text ? text.get() : "null";
 }
 
 bool is_download_made_by_page(const std::string& uri, const std::string& page_origin) {

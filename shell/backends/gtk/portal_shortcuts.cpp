@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "guarded.hpp"
+#include "owned.hpp"
 #include "shortcut_names.hpp"
 
 namespace shell::gtk {
@@ -67,65 +68,58 @@ GVariant* options_with_token(const std::string& token, const char* session_token
 // assigned none, nothing when it does not say. `found` tells whether the id is listed at all.
 std::optional<std::string> reported_trigger(GVariant* results, const std::string& id, bool& found) {
   found = false;
-  GVariant* shortcuts = g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"));
-  if (shortcuts == nullptr) {
+  const OwnedVariant shortcuts(g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})")));
+  if (!shortcuts) {
     return std::nullopt;
   }
   std::optional<std::string> trigger;
   GVariantIter iter;
-  g_variant_iter_init(&iter, shortcuts);
+  g_variant_iter_init(&iter, shortcuts.get());
   const char* listed_id = nullptr;
-  GVariant* properties = nullptr;
-  while (g_variant_iter_next(&iter, "(&s@a{sv})", &listed_id, &properties) != FALSE) {
+  GVariant* listed_properties = nullptr;
+  while (g_variant_iter_next(&iter, "(&s@a{sv})", &listed_id, &listed_properties) != FALSE) {
+    const OwnedVariant properties(listed_properties);
     if (id == listed_id) {
       found = true;
       const char* description = nullptr;
-      if (g_variant_lookup(properties, "trigger_description", "&s", &description) != FALSE) {
+      if (g_variant_lookup(properties.get(), "trigger_description", "&s", &description) != FALSE) {
         trigger = description;
       }
     }
-    g_variant_unref(properties);
   }
-  g_variant_unref(shortcuts);
   return trigger;
 }
 
 }  // namespace
 
 Result<std::unique_ptr<PortalShortcuts>> PortalShortcuts::connect(Fired fired) {
-  GError* error = nullptr;
-  GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (connection == nullptr) {
-    g_clear_error(&error);
+  OwnedObject<GDBusConnection> connection(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!connection) {
     return make_error("pas de bus de session");
   }
-  auto portal = std::make_unique<PortalShortcuts>(connection, std::move(fired));
-  g_object_unref(connection);  // the portal client holds its own reference
-  return portal;
+  return std::make_unique<PortalShortcuts>(std::move(connection), std::move(fired));
 }
 
-PortalShortcuts::PortalShortcuts(GDBusConnection* connection, Fired fired)
-    : connection_(G_DBUS_CONNECTION(g_object_ref(connection))),
+PortalShortcuts::PortalShortcuts(OwnedObject<GDBusConnection> connection, Fired fired)
+    : connection_(std::move(connection)),
       cancellable_(g_cancellable_new()),
       fired_(std::move(fired)),
-      request_prefix_(request_prefix(connection)) {
+      request_prefix_(request_prefix(connection_.get())) {
   activated_subscription_ = g_dbus_connection_signal_subscribe(
-      connection_, kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
+      connection_.get(), kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::on_shortcut_signal, this, nullptr);
   deactivated_subscription_ = g_dbus_connection_signal_subscribe(
-      connection_, kPortalName, kShortcutsInterface, "Deactivated", kPortalPath, nullptr,
+      connection_.get(), kPortalName, kShortcutsInterface, "Deactivated", kPortalPath, nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::on_shortcut_signal, this, nullptr);
 }
 
 PortalShortcuts::~PortalShortcuts() {
-  g_cancellable_cancel(cancellable_);
+  g_cancellable_cancel(cancellable_.get());
   for (const auto& [path, request] : requests_) {
-    g_dbus_connection_signal_unsubscribe(connection_, request.subscription);
+    g_dbus_connection_signal_unsubscribe(connection_.get(), request.subscription);
   }
-  g_dbus_connection_signal_unsubscribe(connection_, activated_subscription_);
-  g_dbus_connection_signal_unsubscribe(connection_, deactivated_subscription_);
-  g_object_unref(cancellable_);
-  g_object_unref(connection_);
+  g_dbus_connection_signal_unsubscribe(connection_.get(), activated_subscription_);
+  g_dbus_connection_signal_unsubscribe(connection_.get(), deactivated_subscription_);
 }
 
 void PortalShortcuts::when_known(std::function<void(bool offered)> answer) {
@@ -244,7 +238,7 @@ void PortalShortcuts::request(const char* method,
 
 void PortalShortcuts::await_response(const std::string& path, Request request) {
   request.subscription = g_dbus_connection_signal_subscribe(
-      connection_, kPortalName, kRequestInterface, "Response", path.c_str(), nullptr,
+      connection_.get(), kPortalName, kRequestInterface, "Response", path.c_str(), nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::on_response, this, nullptr);
   requests_[path] = std::move(request);
 }
@@ -252,7 +246,7 @@ void PortalShortcuts::await_response(const std::string& path, Request request) {
 void PortalShortcuts::forget_request(const std::string& path) {
   const auto pending = requests_.find(path);
   if (pending != requests_.end()) {
-    g_dbus_connection_signal_unsubscribe(connection_, pending->second.subscription);
+    g_dbus_connection_signal_unsubscribe(connection_.get(), pending->second.subscription);
     requests_.erase(pending);
   }
 }
@@ -264,22 +258,19 @@ void PortalShortcuts::call(const char* method, GVariant* parameters, const GVari
   const std::string interface_name = qualified.substr(0, dot);
   const std::string member = qualified.substr(dot + 1);
   auto* pending = new Reply(std::move(reply));  // NOLINT(cppcoreguidelines-owning-memory): owned by the call
-  g_dbus_connection_call(connection_, kPortalName, kPortalPath, interface_name.c_str(), member.c_str(),
-                         parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
+  g_dbus_connection_call(connection_.get(), kPortalName, kPortalPath, interface_name.c_str(), member.c_str(),
+                         parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
                          &PortalShortcuts::on_reply, pending);
 }
 
 void PortalShortcuts::on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
-  GError* error = nullptr;
-  GVariant* value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  GError* raw_error = nullptr;
+  const OwnedVariant value(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
+  const OwnedError error(raw_error);
   // A cancelled call belongs to a client that is gone.
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) == FALSE) {
-    call_guarded("a portal reply", [&] { (*reply)(value, error); });
-  }
-  g_clear_error(&error);
-  if (value != nullptr) {
-    g_variant_unref(value);
+  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) == FALSE) {
+    call_guarded("a portal reply", [&] { (*reply)(value.get(), error.get()); });
   }
 }
 
@@ -295,10 +286,10 @@ void PortalShortcuts::on_response(GDBusConnection* /*connection*/, const char* /
   auto answered = std::move(pending->second.answered);
   portal->forget_request(path);
   std::uint32_t code = 0;
-  GVariant* results = nullptr;
-  g_variant_get(parameters, "(u@a{sv})", &code, &results);
-  call_guarded("a portal answer", [&] { answered(code, results); });
-  g_variant_unref(results);
+  GVariant* raw_results = nullptr;
+  g_variant_get(parameters, "(u@a{sv})", &code, &raw_results);
+  const OwnedVariant results(raw_results);
+  call_guarded("a portal answer", [&] { answered(code, results.get()); });
 }
 
 void PortalShortcuts::on_shortcut_signal(GDBusConnection* /*connection*/, const char* /*sender*/,

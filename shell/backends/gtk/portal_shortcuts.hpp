@@ -15,6 +15,7 @@
 
 #include <gio/gio.h>
 
+#include "owned.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
 #include "shell/shortcut.hpp"
@@ -29,7 +30,7 @@ class PortalShortcuts {
   // Fails when there is no session bus.
   static Result<std::unique_ptr<PortalShortcuts>> connect(Fired fired);
 
-  PortalShortcuts(GDBusConnection* connection, Fired fired);
+  PortalShortcuts(OwnedObject<GDBusConnection> connection, Fired fired);
   ~PortalShortcuts();
   PortalShortcuts(const PortalShortcuts&) = delete;
   PortalShortcuts& operator=(const PortalShortcuts&) = delete;
@@ -75,8 +76,8 @@ class PortalShortcuts {
                                  const char* interface_name, const char* signal, GVariant* parameters,
                                  gpointer self);
 
-  GDBusConnection* connection_;
-  GCancellable* cancellable_;
+  OwnedObject<GDBusConnection> connection_;
+  OwnedObject<GCancellable> cancellable_;
   Fired fired_;
   std::string request_prefix_;  // where the portal puts this connection's Request objects
   unsigned next_token_ = 0;

@@ -6,6 +6,8 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "owned.hpp"
+
 namespace shell::gtk {
 namespace {
 
@@ -37,16 +39,16 @@ void add_scaled(GVariantBuilder& pixmaps, GdkPixbuf* source, int size) {
   const int longer = std::max(width, height);
   const int scaled_width = std::max(1, width * size / longer);
   const int scaled_height = std::max(1, height * size / longer);
-  GdkPixbuf* square = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, size, size);
-  if (square == nullptr) return;
-  gdk_pixbuf_fill(square, 0);
+  const OwnedObject<GdkPixbuf> square(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, size, size));
+  if (!square) return;
+  gdk_pixbuf_fill(square.get(), 0);
   // HYPER filters every source pixel, which is what shrinking a detailed image needs.
-  gdk_pixbuf_scale(source, square, (size - scaled_width) / 2, (size - scaled_height) / 2, scaled_width,
+  gdk_pixbuf_scale(source, square.get(), (size - scaled_width) / 2, (size - scaled_height) / 2, scaled_width,
                    scaled_height, (size - scaled_width) / 2.0, (size - scaled_height) / 2.0,
                    double(scaled_width) / width, double(scaled_height) / height, GDK_INTERP_HYPER);
-  add_pixmap(pixmaps, size, size,
-             argb_bytes(gdk_pixbuf_read_pixels(square), size, size, gdk_pixbuf_get_rowstride(square)));
-  g_object_unref(square);
+  add_pixmap(
+      pixmaps, size, size,
+      argb_bytes(gdk_pixbuf_read_pixels(square.get()), size, size, gdk_pixbuf_get_rowstride(square.get())));
 }
 
 }  // namespace
@@ -63,18 +65,16 @@ GVariant* tray_pixmaps(const Image* icon) {
     if (std::none_of(std::begin(kTrayPixmapSizes), std::end(kTrayPixmapSizes), is_own_size)) {
       add_pixmap(pixmaps, width, height, own_size);
     }
-    GBytes* pixels = g_bytes_new_static(icon->rgba.data(), pixel_count * 4);
-    GdkPixbuf* source =
-        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4);
-    g_bytes_unref(pixels);
+    const OwnedBytes pixels(g_bytes_new_static(icon->rgba.data(), pixel_count * 4));
+    const OwnedObject<GdkPixbuf> source(
+        gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4));
     for (const int size : kTrayPixmapSizes) {
       if (is_own_size(size)) {
         add_pixmap(pixmaps, width, height, own_size);
-      } else if (source != nullptr) {
-        add_scaled(pixmaps, source, size);
+      } else if (source) {
+        add_scaled(pixmaps, source.get(), size);
       }
     }
-    if (source != nullptr) g_object_unref(source);
   }
   return g_variant_ref_sink(g_variant_builder_end(&pixmaps));
 }

@@ -4,6 +4,7 @@
 
 #include "guarded.hpp"
 #include "key_events.hpp"
+#include "owned.hpp"
 #include "shell/zoom_levels.hpp"
 #include "signals.hpp"
 
@@ -24,11 +25,10 @@ void add_style_once() {
   static bool added = false;
   if (added) return;
   added = true;
-  GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, kStyle, -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+  const OwnedObject<GtkCssProvider> provider(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(provider.get(), kStyle, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider.get()),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(provider);
 }
 
 }  // namespace
