@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "owned.hpp"
+
 namespace shell::gtk {
 namespace {
 
@@ -68,45 +70,41 @@ Result<std::unique_ptr<ApplicationService>> ApplicationService::offer(std::strin
   if (g_dbus_is_name(name.c_str()) == FALSE || g_dbus_is_unique_name(name.c_str()) != FALSE) {
     return make_error("the identifier " + name + " cannot name the application on the session bus");
   }
-  GError* error = nullptr;
-  GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (connection == nullptr) {
-    std::string description = "launchers cannot reach the application without a session bus: ";
-    description += error != nullptr ? error->message : "none was found";
-    g_clear_error(&error);
-    return make_error(ErrorKind::unavailable, std::move(description));
+  GError* failure = nullptr;
+  OwnedObject<GDBusConnection> connection(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure));
+  if (!connection) {
+    return make_error(ErrorKind::unavailable,
+                      "launchers cannot reach the application without a session bus: " +
+                          take_error_message(failure, "none was found"));
   }
-  auto service = std::make_unique<ApplicationService>(connection, std::move(activated));
-  g_object_unref(connection);  // the service holds its own reference
+  auto service = std::make_unique<ApplicationService>(std::move(connection), std::move(activated));
 
   static const GDBusInterfaceVTable kVtable{&ApplicationService::on_method_call, nullptr, nullptr, {}};
   const std::string path = object_path_for(identifier);
-  service->object_registration_ =
-      g_dbus_connection_register_object(service->connection_, path.c_str(), application_interface_info(),
-                                        &kVtable, service.get(), nullptr, &error);
+  service->object_registration_ = g_dbus_connection_register_object(service->connection_.get(), path.c_str(),
+                                                                    application_interface_info(), &kVtable,
+                                                                    service.get(), nullptr, &failure);
   if (service->object_registration_ == 0) {
-    std::string description = "the application could not be offered to launchers: ";
-    description += error != nullptr ? error->message : "unknown error";
-    g_clear_error(&error);
-    return make_error(std::move(description));
+    return make_error("the application could not be offered to launchers: " +
+                      take_error_message(failure, "unknown error"));
   }
   // Launchers may call as soon as the name is ours, so the object is served before it is.
-  service->name_owner_ = g_bus_own_name_on_connection(
-      service->connection_, name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, nullptr, nullptr);
+  service->name_owner_ =
+      g_bus_own_name_on_connection(service->connection_.get(), name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                   nullptr, nullptr, nullptr, nullptr);
   return service;
 }
 
-ApplicationService::ApplicationService(GDBusConnection* connection, Activated activated)
-    : connection_(G_DBUS_CONNECTION(g_object_ref(connection))), activated_(std::move(activated)) {}
+ApplicationService::ApplicationService(OwnedObject<GDBusConnection> connection, Activated activated)
+    : connection_(std::move(connection)), activated_(std::move(activated)) {}
 
 ApplicationService::~ApplicationService() {
   if (name_owner_ != 0) {
     g_bus_unown_name(name_owner_);
   }
   if (object_registration_ != 0) {
-    g_dbus_connection_unregister_object(connection_, object_registration_);
+    g_dbus_connection_unregister_object(connection_.get(), object_registration_);
   }
-  g_object_unref(connection_);
 }
 
 void ApplicationService::on_method_call(GDBusConnection* /*connection*/, const char* /*sender*/,
@@ -117,16 +115,13 @@ void ApplicationService::on_method_call(GDBusConnection* /*connection*/, const c
   const std::string_view method = method_name;
   platform::ActivationRequest request;
   if (method == "Activate") {
-    GVariant* platform_data = g_variant_get_child_value(parameters, 0);
-    request.activation_token = activation_token(platform_data);
-    g_variant_unref(platform_data);
+    const OwnedVariant platform_data(g_variant_get_child_value(parameters, 0));
+    request.activation_token = activation_token(platform_data.get());
   } else if (method == "Open") {
-    GVariant* uris = g_variant_get_child_value(parameters, 0);
-    GVariant* platform_data = g_variant_get_child_value(parameters, 1);
-    request.uris = uri_list(uris);
-    request.activation_token = activation_token(platform_data);
-    g_variant_unref(platform_data);
-    g_variant_unref(uris);
+    const OwnedVariant uris(g_variant_get_child_value(parameters, 0));
+    const OwnedVariant platform_data(g_variant_get_child_value(parameters, 1));
+    request.uris = uri_list(uris.get());
+    request.activation_token = activation_token(platform_data.get());
   } else {
     // The application has no actions of its own to offer.
     const char* action = nullptr;

@@ -13,6 +13,7 @@
 
 #include <gio/gio.h>
 
+#include "owned.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
 
@@ -29,7 +30,7 @@ class ApplicationService {
   // "fr.example-app.x" is served at "/fr/example_app/x".
   static std::string object_path_for(std::string_view identifier);
 
-  ApplicationService(GDBusConnection* connection, Activated activated);
+  ApplicationService(OwnedObject<GDBusConnection> connection, Activated activated);
   ~ApplicationService();
   ApplicationService(const ApplicationService&) = delete;
   ApplicationService& operator=(const ApplicationService&) = delete;
@@ -39,7 +40,7 @@ class ApplicationService {
                              const char* interface_name, const char* method_name, GVariant* parameters,
                              GDBusMethodInvocation* invocation, gpointer self);
 
-  GDBusConnection* connection_;
+  OwnedObject<GDBusConnection> connection_;
   Activated activated_;
   guint object_registration_ = 0;
   guint name_owner_ = 0;

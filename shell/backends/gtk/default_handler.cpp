@@ -12,10 +12,9 @@ Status open_with_default_handler(const std::string& uri) {
   if (g_uri_is_valid(uri.c_str(), G_URI_FLAGS_NONE, nullptr) == FALSE) {
     return make_error("not an absolute URI");
   }
-  GError* raw_error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw_error) == FALSE) {
-    const OwnedError error(raw_error);
-    return make_error(error ? error->message : "no application handles this address");
+  GError* failure = nullptr;
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &failure) == FALSE) {
+    return make_error(take_error_message(failure, "no application handles this address"));
   }
   return {};
 }

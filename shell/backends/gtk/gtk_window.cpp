@@ -50,50 +50,48 @@ Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(
 GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, const platform::WindowSpec& spec,
                                  platform::WindowEvents& events,
                                  std::shared_ptr<PendingActivation> activation)
-    : window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
+    : window_(sink_object(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)))),
       web_view_(std::move(web_view)),
       events_(events),
       activation_(std::move(activation)) {
-  g_object_ref_sink(window_);
-  chrome_ = std::make_unique<WindowChrome>(window_, WEBKIT_WEB_VIEW(web_view_->widget()), spec, events_,
+  chrome_ = std::make_unique<WindowChrome>(window_.get(), WEBKIT_WEB_VIEW(web_view_->widget()), spec, events_,
                                            [this] { request_close(); });
   // The downloads panel floats over the page too.
   DownloadPanel::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()));
-  connect_signal(window_, "delete-event", &GtkNativeWindow::on_delete, this);
-  connect_signal(window_, "configure-event", &GtkNativeWindow::on_configure, this);
-  connect_signal(window_, "window-state-event", &GtkNativeWindow::on_window_state, this);
-  connect_signal(window_, "notify::is-active", &GtkNativeWindow::on_active_changed, this);
-  knows_its_place_ = GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_))) != FALSE;
+  connect_signal(window_.get(), "delete-event", &GtkNativeWindow::on_delete, this);
+  connect_signal(window_.get(), "configure-event", &GtkNativeWindow::on_configure, this);
+  connect_signal(window_.get(), "window-state-event", &GtkNativeWindow::on_window_state, this);
+  connect_signal(window_.get(), "notify::is-active", &GtkNativeWindow::on_active_changed, this);
+  knows_its_place_ = GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_.get()))) != FALSE;
 }
 
 GtkNativeWindow::~GtkNativeWindow() {
-  g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
   chrome_.reset();
-  gtk_widget_destroy(GTK_WIDGET(window_));
+  gtk_widget_destroy(GTK_WIDGET(window_.get()));
   web_view_.reset();
-  g_object_unref(window_);
 }
 
 void GtkNativeWindow::apply(const platform::WindowSpec& spec) {
-  gtk_window_set_title(window_, spec.title.c_str());
-  gtk_window_set_default_size(window_, logical_dimension(spec.inner_size.width),
+  gtk_window_set_title(window_.get(), spec.title.c_str());
+  gtk_window_set_default_size(window_.get(), logical_dimension(spec.inner_size.width),
                               logical_dimension(spec.inner_size.height));
   if (spec.min_inner_size) {
     GdkGeometry geometry{};
     geometry.min_width = logical_dimension(spec.min_inner_size->width);
     geometry.min_height = logical_dimension(spec.min_inner_size->height);
-    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    gtk_window_set_geometry_hints(window_.get(), nullptr, &geometry, GDK_HINT_MIN_SIZE);
   }
-  gtk_window_set_resizable(window_, spec.resizable ? TRUE : FALSE);
-  gtk_window_set_decorated(window_, spec.decorated ? TRUE : FALSE);
-  set_window_icon(window_, spec.icon_name, spec.icon);
+  gtk_window_set_resizable(window_.get(), spec.resizable ? TRUE : FALSE);
+  gtk_window_set_decorated(window_.get(), spec.decorated ? TRUE : FALSE);
+  set_window_icon(window_.get(), spec.icon_name, spec.icon);
   if (spec.visible) {
-    gtk_window_present(window_);
+    gtk_window_present(window_.get());
   }
 }
 
 int GtkNativeWindow::scale() const {
-  return gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  return gtk_widget_get_scale_factor(GTK_WIDGET(window_.get()));
 }
 
 // A launcher's token lets the desktop bring the window forward where it refuses focus to a
@@ -103,64 +101,65 @@ int GtkNativeWindow::scale() const {
 void GtkNativeWindow::spend_activation_token() {
   const std::string token = activation_->take();
   if (!token.empty()) {
-    set_x11_startup_id(window_, token.c_str());
-    gtk_window_set_startup_id(window_, token.c_str());
+    set_x11_startup_id(window_.get(), token.c_str());
+    gtk_window_set_startup_id(window_.get(), token.c_str());
   }
 }
 
 Status GtkNativeWindow::show() {
   spend_activation_token();
-  gtk_window_present(window_);
+  gtk_window_present(window_.get());
   chrome_->window_shown();
   return {};
 }
 
 Status GtkNativeWindow::hide() {
-  gtk_widget_hide(GTK_WIDGET(window_));
+  gtk_widget_hide(GTK_WIDGET(window_.get()));
   return {};
 }
 
 Status GtkNativeWindow::unminimize() {
-  gtk_window_deiconify(window_);
+  gtk_window_deiconify(window_.get());
   return {};
 }
 
 Status GtkNativeWindow::minimize() {
-  gtk_window_iconify(window_);
+  gtk_window_iconify(window_.get());
   return {};
 }
 
 Status GtkNativeWindow::set_focus() {
   // A hidden or minimized window is not brought up by a focus request.
-  if (gtk_widget_get_visible(GTK_WIDGET(window_)) == FALSE || (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+  if (gtk_widget_get_visible(GTK_WIDGET(window_.get())) == FALSE ||
+      (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0) {
     return {};
   }
   spend_activation_token();
-  gtk_window_present_with_time(window_, gtk_get_current_event_time());
+  gtk_window_present_with_time(window_.get(), gtk_get_current_event_time());
   return {};
 }
 
 Status GtkNativeWindow::maximize() {
-  gtk_window_maximize(window_);
+  gtk_window_maximize(window_.get());
   return {};
 }
 
 Status GtkNativeWindow::unmaximize() {
-  gtk_window_unmaximize(window_);
+  gtk_window_unmaximize(window_.get());
   return {};
 }
 
 Status GtkNativeWindow::set_fullscreen(bool fullscreen) {
   if (fullscreen) {
-    gtk_window_fullscreen(window_);
+    gtk_window_fullscreen(window_.get());
   } else {
-    gtk_window_unfullscreen(window_);
+    gtk_window_unfullscreen(window_.get());
   }
   return {};
 }
 
 Status GtkNativeWindow::set_decorations(bool decorated) {
-  gtk_window_set_decorated(window_, decorated ? TRUE : FALSE);
+  gtk_window_set_decorated(window_.get(), decorated ? TRUE : FALSE);
   return {};
 }
 
@@ -169,7 +168,7 @@ Status GtkNativeWindow::set_position(PhysicalPosition position) {
     asked_position_ = position;
     return {};
   }
-  gtk_window_move(window_, to_logical(position.x, scale()), to_logical(position.y, scale()));
+  gtk_window_move(window_.get(), to_logical(position.x, scale()), to_logical(position.y, scale()));
   return {};
 }
 
@@ -177,19 +176,20 @@ Status GtkNativeWindow::set_inner_size(PhysicalSize size) {
   if (size.width == 0 || size.height == 0) {
     return make_error("a window cannot be resized to nothing");
   }
-  gtk_window_resize(window_, to_logical(size.width, scale()), to_logical(size.height, scale()));
+  gtk_window_resize(window_.get(), to_logical(size.width, scale()), to_logical(size.height, scale()));
   return {};
 }
 
 Result<bool> GtkNativeWindow::is_visible() {
-  return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
+  return gtk_widget_get_visible(GTK_WIDGET(window_.get())) != FALSE;
 }
 
 Result<bool> GtkNativeWindow::is_focused() {
-  if (gtk_widget_get_visible(GTK_WIDGET(window_)) == FALSE || (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+  if (gtk_widget_get_visible(GTK_WIDGET(window_.get())) == FALSE ||
+      (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0) {
     return false;
   }
-  return is_active_for_window_manager(window_).value_or(gtk_window_is_active(window_) != FALSE);
+  return is_active_for_window_manager(window_.get()).value_or(gtk_window_is_active(window_.get()) != FALSE);
 }
 
 Result<bool> GtkNativeWindow::is_minimized() {
@@ -205,17 +205,17 @@ Result<bool> GtkNativeWindow::is_fullscreen() {
 }
 
 Result<bool> GtkNativeWindow::is_decorated() {
-  return gtk_window_get_decorated(window_) != FALSE;
+  return gtk_window_get_decorated(window_.get()) != FALSE;
 }
 
 Result<bool> GtkNativeWindow::is_resizable() {
-  return gtk_window_get_resizable(window_) != FALSE;
+  return gtk_window_get_resizable(window_.get()) != FALSE;
 }
 
 Result<PhysicalSize> GtkNativeWindow::inner_size() {
   int width = 0;
   int height = 0;
-  gtk_window_get_size(window_, &width, &height);
+  gtk_window_get_size(window_.get(), &width, &height);
   const int factor = scale();
   return PhysicalSize{static_cast<std::uint32_t>(width * factor),
                       static_cast<std::uint32_t>(height * factor)};
@@ -227,7 +227,7 @@ Result<PhysicalPosition> GtkNativeWindow::outer_position() {
   }
   int x = 0;
   int y = 0;
-  gtk_window_get_position(window_, &x, &y);
+  gtk_window_get_position(window_.get(), &x, &y);
   const int factor = scale();
   return PhysicalPosition{x * factor, y * factor};
 }
@@ -256,7 +256,7 @@ void GtkNativeWindow::request_close() {
   if (!keep) {
     // The shell owns the window's lifetime: an allowed close takes it off screen, and the
     // widgets go when the shell drops the window.
-    gtk_widget_hide(GTK_WIDGET(window_));
+    gtk_widget_hide(GTK_WIDGET(window_.get()));
   }
 }
 
@@ -265,7 +265,7 @@ gboolean GtkNativeWindow::on_configure(GtkWidget* /*widget*/, GdkEventConfigure*
   const int factor = window->scale();
   int x = 0;
   int y = 0;
-  gtk_window_get_position(window->window_, &x, &y);
+  gtk_window_get_position(window->window_.get(), &x, &y);
   const PhysicalPosition position{x * factor, y * factor};
   const PhysicalSize size{static_cast<std::uint32_t>(event->width * factor),
                           static_cast<std::uint32_t>(event->height * factor)};
@@ -287,7 +287,7 @@ gboolean GtkNativeWindow::on_window_state(GtkWidget* /*widget*/, GdkEventWindowS
 
 void GtkNativeWindow::on_active_changed(GObject* /*object*/, GParamSpec* /*property*/, gpointer self) {
   auto* window = static_cast<GtkNativeWindow*>(self);
-  const bool focused = gtk_window_is_active(window->window_) != FALSE;
+  const bool focused = gtk_window_is_active(window->window_.get()) != FALSE;
   call_guarded("the focus handler", [&] { window->events_.focus_changed(focused); });
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include "owned.hpp"
 #include "pending_activation.hpp"
 #include "shell/platform.hpp"
 #include "web_view.hpp"
@@ -66,7 +67,7 @@ class GtkNativeWindow final : public platform::NativeWindow {
   void request_close();
   [[nodiscard]] int scale() const;
 
-  GtkWindow* window_;
+  OwnedObject<GtkWindow> window_;  // let go of last, after the destructor has destroyed it
   std::unique_ptr<WebView> web_view_;
   platform::WindowEvents& events_;
   std::shared_ptr<PendingActivation> activation_;

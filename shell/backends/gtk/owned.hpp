@@ -6,6 +6,8 @@
 // freed by a destroy notification) stays raw: GTK frees it, not an owner.
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include <glib-object.h>
 #include <webkit2/webkit2.h>
@@ -35,6 +37,13 @@ using OwnedText = std::unique_ptr<gchar, ReleaseWith<&g_free>>;
 
 using OwnedSecurityOrigin = std::unique_ptr<WebKitSecurityOrigin, ReleaseWith<&webkit_security_origin_unref>>;
 using OwnedUserScript = std::unique_ptr<WebKitUserScript, ReleaseWith<&webkit_user_script_unref>>;
+
+// The message of the error a call reported through `failure`, which this frees, or
+// `otherwise` when the call reported none.
+inline std::string take_error_message(GError* failure, std::string_view otherwise) {
+  const OwnedError error(failure);
+  return error ? std::string(error->message) : std::string(otherwise);
+}
 
 // Adds a reference to `object` and owns it.
 template <class T>

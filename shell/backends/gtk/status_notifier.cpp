@@ -63,26 +63,23 @@ GVariant* empty_pixmaps() {
 }  // namespace
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(const StatusNotifierSpec& spec) {
-  GError* error = nullptr;
-  GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (connection == nullptr) {
-    std::string description = "the tray needs a desktop session bus: ";
-    description += error != nullptr ? error->message : "none was found";
-    g_clear_error(&error);
-    return make_error(std::move(description));
+  GError* failure = nullptr;
+  OwnedObject<GDBusConnection> connection(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure));
+  if (!connection) {
+    return make_error("the tray needs a desktop session bus: " +
+                      take_error_message(failure, "none was found"));
   }
   static unsigned serial = 0;
-  auto item = std::make_unique<StatusNotifierItem>(connection, spec, ++serial);
-  g_object_unref(connection);  // the item holds its own reference
+  auto item = std::make_unique<StatusNotifierItem>(std::move(connection), spec, ++serial);
   if (Status exported = item->export_object(); !exported) {
     return exported.error();
   }
   return item;
 }
 
-StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, const StatusNotifierSpec& spec,
-                                       unsigned serial)
-    : connection_(G_DBUS_CONNECTION(g_object_ref(connection))),
+StatusNotifierItem::StatusNotifierItem(OwnedObject<GDBusConnection> connection,
+                                       const StatusNotifierSpec& spec, unsigned serial)
+    : connection_(std::move(connection)),
       id_(spec.id),
       tooltip_(spec.tooltip),
       icon_name_(spec.icon_name),
@@ -94,14 +91,14 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, const Status
       pixmaps_(tray_pixmaps(spec.icon)),
       menu_server_(dbusmenu_server_new(menu_path_.c_str())) {
   if (spec.menu_root != nullptr) {
-    dbusmenu_server_set_root(menu_server_, spec.menu_root);
+    dbusmenu_server_set_root(menu_server_.get(), spec.menu_root);
   }
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
   cancel_registration();
   if (host_subscription_ != 0) {
-    g_dbus_connection_signal_unsubscribe(connection_, host_subscription_);
+    g_dbus_connection_signal_unsubscribe(connection_.get(), host_subscription_);
   }
   if (watcher_watch_ != 0) {
     g_bus_unwatch_name(watcher_watch_);
@@ -110,32 +107,28 @@ StatusNotifierItem::~StatusNotifierItem() {
     g_bus_unown_name(name_owner_);
   }
   if (object_registration_ != 0) {
-    g_dbus_connection_unregister_object(connection_, object_registration_);
+    g_dbus_connection_unregister_object(connection_.get(), object_registration_);
   }
-  g_object_unref(menu_server_);
-  g_variant_unref(pixmaps_);
-  g_object_unref(connection_);
 }
 
 Status StatusNotifierItem::export_object() {
   static const GDBusInterfaceVTable kVtable{
       &StatusNotifierItem::on_method_call, &StatusNotifierItem::on_get_property, nullptr, {}};
-  GError* error = nullptr;
+  GError* failure = nullptr;
   object_registration_ = g_dbus_connection_register_object(
-      connection_, object_path_.c_str(), item_interface_info(), &kVtable, this, nullptr, &error);
+      connection_.get(), object_path_.c_str(), item_interface_info(), &kVtable, this, nullptr, &failure);
   if (object_registration_ == 0) {
-    std::string description = "the tray icon could not be published: ";
-    description += error != nullptr ? error->message : "unknown error";
-    g_clear_error(&error);
-    return make_error(std::move(description));
+    return make_error("the tray icon could not be published: " +
+                      take_error_message(failure, "unknown error"));
   }
-  name_owner_ = g_bus_own_name_on_connection(connection_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                             &StatusNotifierItem::on_name_acquired, nullptr, this, nullptr);
-  watcher_watch_ = g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                  &StatusNotifierItem::on_watcher_appeared,
-                                                  &StatusNotifierItem::on_watcher_vanished, this, nullptr);
+  name_owner_ =
+      g_bus_own_name_on_connection(connection_.get(), bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                   &StatusNotifierItem::on_name_acquired, nullptr, this, nullptr);
+  watcher_watch_ = g_bus_watch_name_on_connection(
+      connection_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+      &StatusNotifierItem::on_watcher_appeared, &StatusNotifierItem::on_watcher_vanished, this, nullptr);
   host_subscription_ = g_dbus_connection_signal_subscribe(
-      connection_, nullptr, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath, nullptr,
+      connection_.get(), nullptr, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath, nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, &StatusNotifierItem::on_host_registered, this, nullptr);
   return {};
 }
@@ -180,31 +173,28 @@ void StatusNotifierItem::register_with_watcher() {
     return;
   }
   cancel_registration();
-  pending_call_ = g_cancellable_new();
+  pending_call_.reset(g_cancellable_new());
   const std::string& service = object_path_ == "/StatusNotifierItem" ? bus_name_ : object_path_;
-  g_dbus_connection_call(connection_, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-                         g_variant_new("(s)", service.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                         kRegistrationTimeoutMs, pending_call_, &StatusNotifierItem::on_registered, this);
+  g_dbus_connection_call(connection_.get(), kWatcherName, kWatcherPath, kWatcherName,
+                         "RegisterStatusNotifierItem", g_variant_new("(s)", service.c_str()), nullptr,
+                         G_DBUS_CALL_FLAGS_NONE, kRegistrationTimeoutMs, pending_call_.get(),
+                         &StatusNotifierItem::on_registered, this);
 }
 
 void StatusNotifierItem::on_registered(GObject* connection, GAsyncResult* result, gpointer self) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
-  if (reply != nullptr) {
-    g_variant_unref(reply);
-  }
+  GError* failure = nullptr;
+  const OwnedVariant reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &failure));
+  const OwnedError error(failure);
   // A cancelled call belongs to an item that is gone or has started over: leave it alone.
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE) {
-    g_error_free(error);
+  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE) {
     return;
   }
   auto* item = static_cast<StatusNotifierItem*>(self);
-  g_clear_object(&item->pending_call_);
-  if (error == nullptr) {
+  item->pending_call_.reset();
+  if (!error) {
     item->retry_delay_ms_ = 0;
     return;
   }
-  g_error_free(error);
   item->retry_delay_ms_ = item->retry_delay_ms_ == 0
                               ? kFirstRetryDelayMs
                               : std::min(item->retry_delay_ms_ * 2, kLongestRetryDelayMs);
@@ -223,9 +213,9 @@ void StatusNotifierItem::cancel_registration() {
     g_source_remove(retry_source_);
     retry_source_ = 0;
   }
-  if (pending_call_ != nullptr) {
-    g_cancellable_cancel(pending_call_);
-    g_clear_object(&pending_call_);
+  if (pending_call_) {
+    g_cancellable_cancel(pending_call_.get());
+    pending_call_.reset();
   }
 }
 
@@ -261,7 +251,7 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection* /*connection*/, c
     return g_variant_new_string(item->icon_name_.c_str());
   }
   if (property == "IconPixmap") {
-    return g_variant_ref(item->pixmaps_);
+    return g_variant_ref(item->pixmaps_.get());
   }
   if (property == "OverlayIconPixmap" || property == "AttentionIconPixmap") {
     return empty_pixmaps();

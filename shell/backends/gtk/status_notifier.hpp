@@ -15,6 +15,7 @@
 
 #include <gio/gio.h>
 
+#include "owned.hpp"
 #include "shell/config.hpp"
 #include "shell/result.hpp"
 
@@ -33,7 +34,8 @@ class StatusNotifierItem {
  public:
   static Result<std::unique_ptr<StatusNotifierItem>> create(const StatusNotifierSpec& spec);
 
-  StatusNotifierItem(GDBusConnection* connection, const StatusNotifierSpec& spec, unsigned serial);
+  StatusNotifierItem(OwnedObject<GDBusConnection> connection, const StatusNotifierSpec& spec,
+                     unsigned serial);
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -60,7 +62,7 @@ class StatusNotifierItem {
   void register_with_watcher();
   void cancel_registration();
 
-  GDBusConnection* connection_;
+  OwnedObject<GDBusConnection> connection_;
   std::string id_;
   std::string tooltip_;
   std::string icon_name_;
@@ -68,15 +70,15 @@ class StatusNotifierItem {
   std::string bus_name_;
   std::string object_path_;
   std::string menu_path_;
-  GVariant* pixmaps_;
-  DbusmenuServer* menu_server_;
+  OwnedVariant pixmaps_;
+  OwnedObject<DbusmenuServer> menu_server_;
   guint object_registration_ = 0;
   guint name_owner_ = 0;
   guint watcher_watch_ = 0;
   guint host_subscription_ = 0;
   bool name_acquired_ = false;
   bool watcher_present_ = false;
-  GCancellable* pending_call_ = nullptr;  // the registration awaiting its reply
+  OwnedObject<GCancellable> pending_call_;  // the registration awaiting its reply
   guint retry_source_ = 0;
   guint retry_delay_ms_ = 0;
 };

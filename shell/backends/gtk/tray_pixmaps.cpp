@@ -6,8 +6,6 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "owned.hpp"
-
 namespace shell::gtk {
 namespace {
 
@@ -53,7 +51,7 @@ void add_scaled(GVariantBuilder& pixmaps, GdkPixbuf* source, int size) {
 
 }  // namespace
 
-GVariant* tray_pixmaps(const Image* icon) {
+OwnedVariant tray_pixmaps(const Image* icon) {
   GVariantBuilder pixmaps;
   g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
   const std::size_t pixel_count = icon != nullptr ? std::size_t{icon->width} * icon->height : 0;
@@ -76,7 +74,7 @@ GVariant* tray_pixmaps(const Image* icon) {
       }
     }
   }
-  return g_variant_ref_sink(g_variant_builder_end(&pixmaps));
+  return OwnedVariant(g_variant_ref_sink(g_variant_builder_end(&pixmaps)));
 }
 
 }  // namespace shell::gtk

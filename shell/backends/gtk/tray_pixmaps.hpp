@@ -7,6 +7,7 @@
 
 #include <gio/gio.h>
 
+#include "owned.hpp"
 #include "shell/config.hpp"
 
 namespace shell::gtk {
@@ -14,7 +15,7 @@ namespace shell::gtk {
 // Edge lengths, in pixels, of the square pixmaps made from the tray image.
 inline constexpr int kTrayPixmapSizes[] = {16, 22, 24, 32, 48, 64};
 
-// An "a(iiay)" value holding one reference, empty for no image or pixels that do not fill it.
-GVariant* tray_pixmaps(const Image* icon);
+// An "a(iiay)" value, empty for no image or pixels that do not fill it.
+OwnedVariant tray_pixmaps(const Image* icon);
 
 }  // namespace shell::gtk

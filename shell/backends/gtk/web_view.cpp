@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "guarded.hpp"
+#include "owned.hpp"
 #include "page_download.hpp"
 #include "signals.hpp"
 #include "web_process_sandbox.hpp"
@@ -13,24 +14,23 @@ namespace {
 using platform::PageMessage;
 using platform::UserScript;
 
-WebKitUserScript* make_user_script(const UserScript& script) {
+OwnedUserScript make_user_script(const UserScript& script) {
   const auto frames =
       script.top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
   if (script.world == UserScript::World::shell) {
-    return webkit_user_script_new_for_world(script.source.c_str(), frames,
-                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                            WebView::kShellWorldName, nullptr, nullptr);
+    return OwnedUserScript(webkit_user_script_new_for_world(script.source.c_str(), frames,
+                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                            WebView::kShellWorldName, nullptr, nullptr));
   }
-  return webkit_user_script_new(script.source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                nullptr, nullptr);
+  return OwnedUserScript(webkit_user_script_new(
+      script.source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
 }
 
 // The posted value as text: strings as they are, anything else as its JSON form.
 std::string message_body(JSCValue* value) {
-  char* text = jsc_value_is_string(value) != FALSE ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-  std::string body = text != nullptr ? text : "";
-  g_free(text);
-  return body;
+  const OwnedText text(jsc_value_is_string(value) != FALSE ? jsc_value_to_string(value)
+                                                           : jsc_value_to_json(value, 0));
+  return text ? text.get() : "";
 }
 
 }  // namespace
@@ -46,18 +46,16 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
   }
 
   confine_web_processes(context != nullptr ? context : webkit_web_context_get_default());
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const OwnedObject<WebKitUserContentManager> owned_content(webkit_user_content_manager_new());
+  WebKitUserContentManager* content = owned_content.get();
   for (const UserScript& script : spec.user_scripts) {
-    WebKitUserScript* user_script = make_user_script(script);
-    webkit_user_content_manager_add_script(content, user_script);
-    webkit_user_script_unref(user_script);
+    webkit_user_content_manager_add_script(content, make_user_script(script).get());
   }
 
   auto* view = WEBKIT_WEB_VIEW(
       context != nullptr ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                         content, nullptr)
                          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
-  g_object_unref(content);  // the view holds its own reference
   auto web_view = std::make_unique<WebView>(view, events);
 
   // Script messages carry no sender, so the two worlds are told apart by the kind of handler:
@@ -76,24 +74,22 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
 }
 
 WebView::WebView(WebKitWebView* view, platform::WindowEvents& events)
-    : view_(view), content_(webkit_web_view_get_user_content_manager(view)), events_(events) {
-  g_object_ref_sink(view_);
-  connect_signal(view_, "decide-policy", &WebView::on_decide_policy, this);
-  connect_signal(view_, "load-changed", &WebView::on_load_changed, this);
-  connect_signal(view_, "load-failed", &WebView::on_load_failed, this);
+    : view_(sink_object(view)), content_(webkit_web_view_get_user_content_manager(view)), events_(events) {
+  connect_signal(view_.get(), "decide-policy", &WebView::on_decide_policy, this);
+  connect_signal(view_.get(), "load-changed", &WebView::on_load_changed, this);
+  connect_signal(view_.get(), "load-failed", &WebView::on_load_failed, this);
 }
 
 WebView::~WebView() {
-  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
   g_signal_handlers_disconnect_by_data(content_, this);
   webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kChannelName,
                                                                          kShellWorldName);
   webkit_user_content_manager_unregister_script_message_handler(content_, kChannelName);
-  g_object_unref(view_);
 }
 
 GtkWidget* WebView::widget() const {
-  return GTK_WIDGET(view_);
+  return GTK_WIDGET(view_.get());
 }
 
 // The shell's own loads are the top frame's by definition: decided here, before WebKit starts.
@@ -103,11 +99,11 @@ void WebView::load(std::string_view url) {
     return;
   }
   approved_uri_ = navigation.url;
-  webkit_web_view_load_uri(view_, navigation.url.c_str());
+  webkit_web_view_load_uri(view_.get(), navigation.url.c_str());
 }
 
 void WebView::evaluate(std::string_view script) {
-  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+  webkit_web_view_evaluate_javascript(view_.get(), script.data(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -209,7 +205,7 @@ void WebView::open_requested_window(WebKitPolicyDecision* decision) {
   webkit_policy_decision_ignore(decision);
   if (!navigation.url.empty() && ask(navigation)) {
     approved_uri_ = navigation.url;
-    webkit_web_view_load_uri(view_, navigation.url.c_str());
+    webkit_web_view_load_uri(view_.get(), navigation.url.c_str());
   }
 }
 
@@ -253,9 +249,8 @@ gboolean WebView::on_page_world_message(WebKitUserContentManager* /*manager*/, J
   const platform::PageReply answer =
       static_cast<WebView*>(self)->deliver(PageMessage::Sender::page_script, value);
   if (answer.ok) {
-    JSCValue* nothing = jsc_value_new_undefined(jsc_value_get_context(value));
-    webkit_script_message_reply_return_value(reply, nothing);
-    g_object_unref(nothing);
+    const OwnedObject<JSCValue> nothing(jsc_value_new_undefined(jsc_value_get_context(value)));
+    webkit_script_message_reply_return_value(reply, nothing.get());
   } else {
     webkit_script_message_reply_return_error_message(reply, answer.error.c_str());
   }

@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "owned.hpp"
 #include "pending_navigations.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
@@ -55,8 +56,8 @@ class WebView {
   [[nodiscard]] std::string committed_origin() const;
   platform::PageReply deliver(platform::PageMessage::Sender sender, JSCValue* value);
 
-  WebKitWebView* view_;
-  WebKitUserContentManager* content_;
+  OwnedObject<WebKitWebView> view_;
+  WebKitUserContentManager* content_;  // the view's
   platform::WindowEvents& events_;
   std::string committed_uri_;
   std::string approved_uri_;  // a top-frame load the hook has already allowed, now starting
