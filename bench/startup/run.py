@@ -151,6 +151,7 @@ class Bench:
         env = {key: value for key, value in self.session.env.items() if not key.startswith("WEBKIT_")}
         env.update(private_folders(root))
         env.update(extra)
+        env["LANG"] = self.args.lang
         seen = set()
         popen = None
         try:
@@ -246,6 +247,9 @@ def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True, help="the build folder (its bin/ holds the programs)")
     parser.add_argument("--rounds", type=int, default=9, help="counted rounds (default 9)")
+    parser.add_argument("--lang", default="fr_FR.UTF-8",
+                        help="every subject's locale (default fr_FR.UTF-8, the app's users'; it picks the "
+                             "spelling dictionary)")
     parser.add_argument("--warmup", type=int, default=1, help="uncounted rounds first (default 1)")
     parser.add_argument("--port", type=int, help="page server port (default: UXA_LOOPBACK_PORT of the build)")
     parser.add_argument("--subjects", default=",".join(DEFAULT_SUBJECTS),

@@ -443,6 +443,18 @@ class LooksTest(WindowCase):
             lambda: red_pixels(self.session.screenshot("spelling-marked"), x, max(0, y - 30), 560, 140) > clean + 5,
             timeout=10, what="the misspelled word marked")
 
+    def test_a_word_typed_as_soon_as_the_page_is_there_is_marked_too(self):
+        # The dictionary is loaded once start-up is idle, not before the page is asked for.
+        self.start_app(env={"LANG": "fr_FR.UTF-8", "LANGUAGE": "fr_FR"})
+        window = self.focus_page()
+        self.run_in_page("document.getElementById('texte').focus(); report({event: 'focused'})")
+        self.server.wait_for_report(lambda r: r.get("event") == "focused")
+        x, y, _, _ = self.session.window_geometry(window)
+        self.session.xdotool("type", "--delay", "10", "mauvaismott ")
+        harness.wait_until(
+            lambda: red_pixels(self.session.screenshot("spelling-early"), x, max(0, y - 30), 560, 140) > 5,
+            timeout=10, what="the word typed early marked")
+
 
 if __name__ == "__main__":
     unittest.main()
