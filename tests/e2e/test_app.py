@@ -535,10 +535,14 @@ class TrayHostTest(AppCase):
     stand_in_watcher = False
     HOST_DELAY = 3  # seconds between the app and a panel that starts after it
 
+    def host_environment(self):
+        """What the panel's environment changes from the session's."""
+        return {}
+
     def start_host(self, wait=False):
         """The panel; with `wait`, once its watcher holds the name. Its first start in a fresh
         home builds the font cache, which takes seconds on a loaded machine."""
-        host = self.session.spawn(["gtk-sni-tray-standalone", "--watcher"])
+        host = self.session.spawn(["gtk-sni-tray-standalone", "--watcher"], env=self.host_environment())
         self._apps.append(host)
         if wait:
             try:

@@ -47,6 +47,9 @@ class WaylandCase(test_app.AppCase):
     def failure_lines(self, app):
         return [line for line in app.errors if line.startswith(FAILURE_PREFIX)]
 
+    def is_shown(self):
+        return self.page_state()["visible"] == "visible"
+
 
 class WindowTest(WaylandCase):
     # A Wayland client cannot place its window: the compositor does. The size comes back,
@@ -65,6 +68,17 @@ class WindowTest(WaylandCase):
         with open(self.state_file(), encoding="utf-8") as state:
             record = json.load(state)["main"]
         self.assertEqual((record["width"], record["height"], record["x"], record["y"]), (900, 700, 123, 77))
+
+
+class TrayHostTest(WaylandCase, test_app.TrayHostTest):
+    """The app a Wayland client, the panel with its watcher an X11 client of the display
+    under the compositor: it sees the item on the session bus all the same."""
+
+    def host_environment(self):
+        return {"DISPLAY": self.session.display, "GDK_BACKEND": "x11", "WAYLAND_DISPLAY": ""}
+
+    def picture(self, name):
+        super().picture("wayland-" + name)
 
 
 class ShortcutTest(WaylandCase):
