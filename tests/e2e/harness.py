@@ -381,6 +381,87 @@ def start_wayland_session():
     return WaylandSession()
 
 
+class SwaySession(Session):
+    """A Wayland desktop whose compositor offers XDG activation: sway, headless. It will not
+    run as root, so it runs as nobody in a runtime folder of its own; its socket is linked
+    into the session's runtime folder, where clients find it by name. Nothing else of the
+    session changes: the clients stay root, and root reaches a socket of nobody's."""
+
+    SOCKET = "wayland-sway"
+    NOBODY = 65534
+
+    def __init__(self):
+        super().__init__(window_manager=False)
+        try:
+            self._start_compositor()
+        except BaseException:
+            self.close()
+            raise
+
+    def _before_bus(self):
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+
+    def _start_compositor(self):
+        os.chmod(self.root, 0o711)  # nobody passes through to its own folder
+        own = os.path.join(self.root, "sway")
+        os.makedirs(own, mode=0o700)
+        os.chown(own, self.NOBODY, self.NOBODY)
+        config = os.path.join(own, "config")
+        with open(config, "w", encoding="utf-8") as entry:
+            # A window that a launch's token activates takes the focus.
+            entry.write("focus_on_window_activation focus\n")
+        env = {"XDG_RUNTIME_DIR": own, "HOME": own, "WLR_BACKENDS": "x11", "WLR_RENDERER": "pixman"}
+        self.compositor = self.spawn(["setpriv", f"--reuid={self.NOBODY}", f"--regid={self.NOBODY}",
+                                      "--clear-groups", "sway", "--config", config], env=env)
+
+        def socket():
+            names = [name for name in os.listdir(own) if name.startswith("wayland-") and not name.endswith(".lock")]
+            return names and os.path.join(own, names[0])
+        try:
+            own_socket = wait_until(socket, timeout=30, what="the Wayland compositor")
+        except HarnessError as error:
+            raise HarnessError(f"{error}: {self.compositor.errors[-10:]}") from None
+        os.symlink(own_socket, os.path.join(self.env["XDG_RUNTIME_DIR"], self.SOCKET))
+        self.env["WAYLAND_DISPLAY"] = self.SOCKET
+        self.env["GDK_BACKEND"] = "wayland"
+        del self.env["DISPLAY"]
+
+    def focused_app_id(self):
+        """The application id of the window that the compositor gives the keyboard, or None."""
+        own = os.path.join(self.root, "sway")
+        ipc = next(os.path.join(own, name) for name in os.listdir(own) if name.startswith("sway-ipc."))
+        tree = json.loads(subprocess.run(["swaymsg", "--socket", ipc, "--raw", "--type", "get_tree"], env=self.env,
+                                         capture_output=True, text=True, check=True, timeout=15).stdout)
+        nodes = [tree]
+        while nodes:
+            node = nodes.pop()
+            if node.get("focused"):
+                return node.get("app_id")
+            nodes += node.get("nodes", []) + node.get("floating_nodes", [])
+        return None
+
+    def click_output(self, x_fraction, y_fraction):
+        """A click of the mouse at that place of the compositor's output, which is the one
+        window of the display under it: the compositor takes it as a user's input."""
+        env = {**self.env, "DISPLAY": self.display}
+
+        def run(*argv):
+            return subprocess.run(argv, env=env, capture_output=True, text=True, check=True, timeout=15).stdout
+
+        def output():
+            # Its one line in the tree: "0x200004 (has no name): ()  1024x768+0+0  +0+0"
+            found = re.search(r"^\s*0x[0-9a-f]+ .*?(\d+)x(\d+)\+(\d+)\+(\d+)", run("xwininfo", "-root", "-children"),
+                              flags=re.M)
+            return found and [int(value) for value in found.groups()]
+        width, height, left, top = wait_until(output, what="the compositor's output")
+        run("xdotool", "mousemove", str(left + int(width * x_fraction)), str(top + int(height * y_fraction)),
+            "click", "1")
+
+
+def start_sway_session():
+    return SwaySession()
+
+
 class PageServer:
     """Serves `pages` ({path: (content type, text or bytes[, extra headers])}) on 127.0.0.1
     and records traffic: the paths in `requests`, the paths with their headers in

@@ -1,10 +1,12 @@
 """End-to-end tests of the application on a Wayland desktop: weston, a session bus, the
-real desktop portal with our backend of its global-shortcuts interface. No X11 tool can see
+real desktop portal with our backend of its global-shortcuts interface; and sway, for the
+XDG activation that this weston lacks. No X11 tool can see
 a Wayland window, so the page reports what the window's web view sees: its size, whether
 it is on screen, whether it has the focus."""
 
 import json
 import os
+import time
 import unittest
 
 import harness
@@ -142,6 +144,69 @@ class ShortcutTest(WaylandCase):
         self.assertEqual(self.failure_lines(app), [
             FAILURE_PREFIX + "le bureau n'a pas accordé Alt+Espace à l'application (demande refusée ou annulée) ; "
             "relancez-la pour le redemander, ou choisissez une combinaison dans les réglages du clavier du bureau"])
+
+
+class ActivationTest(WaylandCase):
+    """On a compositor that offers XDG activation, only a launch's token brings a window in
+    front of the one that has the focus: the token a launcher gets for starting the app
+    reaches the running app over the session bus, and the app spends it on its window."""
+
+    NAME = "fr.uxa.desktop"
+    PATH = "/fr/uxa/desktop"
+    LAUNCHER = os.path.join(os.path.dirname(__file__), "wayland_launcher.py")
+
+    @classmethod
+    def open_session(cls):
+        return harness.start_sway_session()
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.server.add_html("/connexion-bureau", WAYLAND_PAGE)  # which says whether it has the focus
+        # The entry under the bus name, as the package installs it.
+        applications = os.path.join(cls.session.env["XDG_DATA_HOME"], "applications")
+        with open(os.path.join(applications, f"{cls.NAME}.desktop"), "w", encoding="utf-8") as entry:
+            entry.write(f"[Desktop Entry]\nType=Application\nName=Uxa\nExec={test_app.APP} %u\n"
+                        "MimeType=x-scheme-handler/uxa;\nDBusActivatable=true\nStartupNotify=true\n")
+
+    def start_launcher(self, *uris):
+        """The launcher of the entry with `uris`; its window takes the focus when it opens,
+        and sway puts it on the right half of the output, beside the app's."""
+        launcher = self.session.spawn(["/usr/bin/python3", self.LAUNCHER, f"{self.NAME}.desktop", *uris])
+        self._apps.append(launcher)
+        launcher.wait_for_line("ready", timeout=30)
+        self.wait_for_page_state(lambda s: not s["focused"], "the launcher's window focused instead")
+        return launcher
+
+    def click_launcher(self, launcher):
+        self.session.click_output(0.75, 0.5)
+        self.assertEqual(launcher.wait_for_line(lambda line: line.startswith(("launched ", "failed "))),
+                         f"launched {self.NAME}.desktop")
+
+    def test_the_launch_s_token_brings_the_window_forward_and_a_token_of_nobody_s_does_not(self):
+        self.start_app()
+        self.wait_for_page_state(lambda s: s["focused"], "the window focused")
+        launcher = self.start_launcher()
+
+        harness.wait_until(lambda: self.NAME in self.session.bus_names(), what="the app on the bus")
+        self.session.gdbus_call(self.NAME, self.PATH, "org.freedesktop.Application.Activate",
+                                "{'activation-token': <'jeton-inconnu'>}")
+        time.sleep(1.5)
+        self.assertFalse(self.page_state()["focused"], "a token the compositor never gave focused the window")
+        self.assertEqual(self.session.focused_app_id(), "wayland_launcher.py")
+
+        self.click_launcher(launcher)
+        self.wait_for_page_state(lambda s: s["focused"], "the window focused by the launch's token")
+        self.assertEqual(self.session.focused_app_id(), os.path.basename(test_app.APP))
+
+    def test_a_sign_in_link_from_the_launcher_loads_its_page_in_the_window_it_brings_forward(self):
+        self.start_app()
+        self.wait_for_page_state(lambda s: s["focused"], "the window focused")
+        launcher = self.start_launcher("uxa://auth?code=abcdefgh~")
+        self.click_launcher(launcher)
+        self.server.wait_for_report(
+            lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=abcdefgh%7E", timeout=30)
+        self.wait_for_page_state(lambda s: s["focused"], "the window focused by the launch's token")
 
 
 class NoShortcutPortalTest(WaylandCase):

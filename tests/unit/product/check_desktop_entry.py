@@ -14,6 +14,9 @@ EXPECTED = {
     "StartupWMClass": "uxa-desktop",
     # Launchers then reach the running app on the session bus under the entry's name.
     "DBusActivatable": "true",
+    # Without it launchers ask the desktop for no activation token, and the window the app
+    # brings forward for them may stay behind the one in front.
+    "StartupNotify": "true",
 }
 
 
