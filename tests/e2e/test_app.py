@@ -449,8 +449,8 @@ class ActivationTest(AppCase):
                 self.assertEqual(self.outcome_of_a_link(link, through_a_second_launch), expected)
                 self.assertEqual(self.outcome_of_a_link(link, through_the_bus), expected)
 
-    def test_a_launcher_opens_a_sign_in_link_through_the_bus_and_starts_the_app_for_it(self):
-        # The entry under the bus name, as the package installs it, and the bus's service file.
+    def install_for_the_bus(self):
+        """The entry under the bus name, as the package installs it, and the bus's service file."""
         data = self.session.env["XDG_DATA_HOME"]
         with open(os.path.join(data, "applications", f"{self.NAME}.desktop"), "w", encoding="utf-8") as entry:
             entry.write(f"[Desktop Entry]\nType=Application\nName=Uxa\nExec={APP} %u\n"
@@ -460,6 +460,9 @@ class ActivationTest(AppCase):
         with open(os.path.join(services, f"{self.NAME}.service"), "w", encoding="utf-8") as service:
             service.write(f"[D-BUS Service]\nName={self.NAME}\nExec={APP}\n")
         self.session.gdbus_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ReloadConfig")
+
+    def test_a_launcher_opens_a_sign_in_link_through_the_bus_and_starts_the_app_for_it(self):
+        self.install_for_the_bus()
         self.session.run(["gio", "mime", "x-scheme-handler/uxa", f"{self.NAME}.desktop"])
         try:
             self.session.run(["gio", "open", "uxa://auth?code=abcdefgh~"], timeout=40)
@@ -468,6 +471,60 @@ class ActivationTest(AppCase):
             harness.wait_until(self.is_shown, what="the window on screen")
         finally:
             self.session.run(["gio", "mime", "x-scheme-handler/uxa", "uxa-test.desktop"])
+
+
+    def request_while_the_app_starts(self, method, *arguments):
+        """Starts the app hidden and holds it between claiming its socket and taking its name on
+        the bus; makes the request there, for which the bus starts a copy, which finds the
+        socket taken; then lets the app go on. Returns the app once the request is answered."""
+        socket_path = os.path.join(self.session.env["XDG_RUNTIME_DIR"], "fr_uxa_desktop_si.sock")
+        app = self.start_app("--au-demarrage", wait_for_page=False)
+        harness.wait_until(lambda: os.path.exists(socket_path), interval=0.001, what="the app's socket")
+        os.killpg(app.popen.pid, signal.SIGSTOP)
+        try:
+            self.assertNotIn(self.NAME, self.session.bus_names(), "the app had its name before it could be held")
+            request = subprocess.Popen(
+                ["gdbus", "call", "--session", "--dest", self.NAME, "--object-path", self.PATH, "--method",
+                 f"org.freedesktop.Application.{method}", "--", *arguments],
+                env=self.session.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            # Time for the copy to find the socket, which it must not leave before the app
+            # holds the name: a bus may fail the request when the process it started ends.
+            with contextlib.suppress(subprocess.TimeoutExpired):
+                request.wait(3)
+            self.assertEqual(len(subprocess.run(["pgrep", "-f", "^" + re.escape(APP)], capture_output=True,
+                                                text=True).stdout.split()), 2, "the copy did not wait for the app")
+        finally:
+            os.killpg(app.popen.pid, signal.SIGCONT)
+        _, error = request.communicate(timeout=40)
+        self.assertEqual(request.returncode, 0, error)
+        return app
+
+    def test_a_request_that_comes_while_the_app_starts_is_handled_once_with_its_token(self):
+        # The copy hands nothing over: only the request itself reaches the app.
+        self.install_for_the_bus()
+        token = "pendant-le-demarrage_TIME9"
+        platform_data = f"{{'desktop-startup-id': <'{token}'>}}"
+        sign_in = "/connexion-bureau?code=abcdefgh%7E"
+        for method, arguments, page, shown in (
+                ("Activate", [platform_data], "/", True),
+                ("Open", ["['uxa://auth?code=abcdefgh~']", platform_data], sign_in, True),
+                ("Open", ["['uxa://auth?code=short']", platform_data], "/", False)):
+            with self.subTest(method=method, arguments=arguments):
+                self.server.clear_reports()
+                app = self.request_while_the_app_starts(method, *arguments)
+                try:
+                    self.server.wait_for_report(lambda r, page=page: r.get("event") == "loaded" and r["path"] == page,
+                                                timeout=30)
+                    harness.wait_until(lambda: len(subprocess.run(["pgrep", "-f", "^" + re.escape(APP)],
+                                                                  capture_output=True, text=True).stdout.split()) == 1,
+                                       what="the copy gone")
+                    time.sleep(1.5)
+                    self.assertEqual(self.is_shown(), shown)
+                    if shown:
+                        self.assertEqual(self.startup_id(), token)
+                    self.assertEqual(len(self.loads(sign_in)), 1 if page == sign_in else 0)
+                finally:
+                    app.stop()
 
 
 class TrayTest(AppCase):

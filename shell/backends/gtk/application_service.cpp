@@ -89,9 +89,19 @@ Result<std::unique_ptr<ApplicationService>> ApplicationService::offer(std::strin
                       take_error_message(failure, "unknown error"));
   }
   // Launchers may call as soon as the name is ours, so the object is served before it is.
-  service->name_owner_ =
-      g_bus_own_name_on_connection(service->connection_.get(), name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                   nullptr, nullptr, nullptr, nullptr);
+  // The name is asked for before this returns: the caller serves later launches only once it
+  // holds the name, since a copy the bus started for a request leaves when they are served.
+  const OwnedVariant reply(g_dbus_connection_call_sync(
+      service->connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "RequestName", g_variant_new("(su)", name.c_str(), 0U), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+      -1, nullptr, &failure));
+  if (!reply) {
+    return make_error(ErrorKind::unavailable,
+                      "the application's name could not be asked for on the session bus: " +
+                          take_error_message(failure, "unknown error"));
+  }
+  // Owned, or queued behind another owner, who may give it up later: released either way.
+  service->name_ = name;
   return service;
 }
 
@@ -99,8 +109,10 @@ ApplicationService::ApplicationService(OwnedObject<GDBusConnection> connection, 
     : connection_(std::move(connection)), activated_(std::move(activated)) {}
 
 ApplicationService::~ApplicationService() {
-  if (name_owner_ != 0) {
-    g_bus_unown_name(name_owner_);
+  if (!name_.empty()) {
+    g_dbus_connection_call(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "ReleaseName", g_variant_new("(s)", name_.c_str()),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
   }
   if (object_registration_ != 0) {
     g_dbus_connection_unregister_object(connection_.get(), object_registration_);

@@ -23,8 +23,8 @@ class ApplicationService {
  public:
   using Activated = std::function<void(platform::ActivationRequest request)>;
 
-  // Publishes the object, then asks for the name; a name another process holds is simply
-  // never granted.
+  // Publishes the object, then asks for the name and has the bus's answer when it returns;
+  // a name another process holds is simply never granted (the request waits in its queue).
   static Result<std::unique_ptr<ApplicationService>> offer(std::string_view identifier, Activated activated);
 
   // "fr.example-app.x" is served at "/fr/example_app/x".
@@ -43,7 +43,7 @@ class ApplicationService {
   OwnedObject<GDBusConnection> connection_;
   Activated activated_;
   guint object_registration_ = 0;
-  guint name_owner_ = 0;
+  std::string name_;  // asked for on the bus, so given up at the end
 };
 
 }  // namespace shell::gtk

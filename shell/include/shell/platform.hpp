@@ -262,7 +262,9 @@ class Platform {
 
   // Offers the application to the desktop's launchers under `identifier`, the name of its
   // desktop entry. Each request reaches `activated`; a window shown or focused while it runs
-  // gets the request's token, and a token left unspent then is dropped.
+  // gets the request's token, and a token left unspent then is dropped. It has the desktop's
+  // answer when it returns: requests reach this process from then on, unless another process
+  // already holds the identifier.
   virtual Status offer_activation(std::string_view identifier,
                                   std::function<void(ActivationRequest request)> activated) = 0;
 };

@@ -29,12 +29,14 @@ class SingleInstance final : public Facility {
   static constexpr std::string_view kName = "single-instance";
   [[nodiscard]] std::string_view name() const override { return kName; }
   // Hands off and ends the process, or claims the socket; connections that arrive before
-  // start() wait in the socket's queue.
+  // start() wait in the socket's queue. A copy that the session bus started for a launcher's
+  // request hands over nothing, since the request reaches the instance itself, and ends
+  // once the instance has read its empty message.
   Status assemble(const AssemblyContext& context) override;
-  // Starts the listening thread, which hands each later launch to the main thread as one
-  // task: the deep-link facility's link event or the callback. Also offers the application
-  // to the desktop's launchers under its identifier; their requests are handed over the
-  // same way, with the links they open as the launch's arguments.
+  // Offers the application to the desktop's launchers under its identifier; their requests
+  // are handed over as later launches, with the links they open as the launch's arguments.
+  // Then starts the listening thread, which hands each later launch to the main thread as
+  // one task: the deep-link facility's link event or the callback.
   void start(const AppHandle& app) override;
   // Stops listening and removes the socket file while it is still this process's.
   void exiting(const AppHandle& app) override;

@@ -1,6 +1,11 @@
 #include "guard.hpp"
 
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <optional>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "posix/io.hpp"
@@ -25,22 +30,45 @@ GuardOutcome taken_by_someone_else(const std::string& path) {
   return inactive_because(path + " holds something this user does not own; this launch runs on its own");
 }
 
-GuardOutcome hand_off(const Descriptor& connection, const std::string& path, std::string_view message) {
+// The listener closes a connection once it has read the message to its end; until then the
+// connection gives nothing to read.
+void wait_until_read(int fd, std::chrono::milliseconds bound) {
+  if (::shutdown(fd, SHUT_WR) != 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (true) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd watched{fd, POLLIN, 0};
+    const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    if (ready < 0) return;
+    std::array<char, 64> unexpected{};
+    const ssize_t got = ::recv(fd, unexpected.data(), unexpected.size(), 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;  // closed, or failed: either way nobody reads any more
+  }
+}
+
+GuardOutcome hand_off(const Descriptor& connection, const std::string& path, std::string_view message,
+                      std::optional<std::chrono::milliseconds> await_reading) {
   // Arguments can carry a secret: check who listens before writing a byte.
   if (peer_uid(connection.get()) != ::geteuid()) return taken_by_someone_else(path);
   if (Status sent = posix::send_all(connection.get(), message); !sent) {
     return inactive_because("the running instance did not take this launch (" + sent.error().description +
                             "); it runs on its own");
   }
+  if (await_reading) wait_until_read(connection.get(), *await_reading);
   return outcome(GuardOutcome::Kind::handed_off);
 }
 
 }  // namespace
 
-GuardOutcome Guard::acquire(const std::string& path, std::string_view message) {
+GuardOutcome Guard::acquire(const std::string& path, std::string_view message,
+                            std::optional<std::chrono::milliseconds> await_reading) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     Result<Descriptor> connection = connect_to(path, kSendTimeout);
-    if (connection) return hand_off(*connection, path, message);
+    if (connection) return hand_off(*connection, path, message, await_reading);
     const int refused = connection.error().system_code.value_or(0);
     if (refused != ENOENT && refused != ECONNREFUSED) break;
 

@@ -1,10 +1,12 @@
 #include "shell/single_instance.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -41,11 +43,39 @@ std::string SingleInstance::socket_path(std::string_view identifier) {
   return single_instance::instance_socket_path(identifier, std::getenv("XDG_RUNTIME_DIR"));
 }
 
+namespace {
+
+// The session bus gives a service it starts 25 s to take its name.
+constexpr std::chrono::milliseconds kBusRequestWait{20000};
+
+// The session bus starts the application from its service file, without arguments, for a
+// launcher's request that finds no owner of the application's name, and marks the process
+// with this variable. Programs this process starts must not pass for such a copy, so the
+// mark goes once read.
+bool started_for_a_bus_request(const LaunchContext& launch) {
+  // NOLINTBEGIN(concurrency-mt-unsafe): read and dropped while the process has one thread
+  const char* bus = std::getenv("DBUS_STARTER_BUS_TYPE");
+  const bool marked = bus != nullptr && std::string_view(bus) == "session";
+  ::unsetenv("DBUS_STARTER_BUS_TYPE");
+  // NOLINTEND(concurrency-mt-unsafe)
+  return marked && launch.arguments.size() <= 1;
+}
+
+}  // namespace
+
 Status SingleInstance::assemble(const AssemblyContext& context) {
-  const std::string message =
-      single_instance::encode_message(context.launch.working_directory, context.launch.arguments);
-  single_instance::GuardOutcome outcome =
-      single_instance::Guard::acquire(socket_path(context.config.identifier), message);
+  // A copy started for a bus request while an instance runs finds that instance still
+  // starting, before it has taken the name. The request, with its links and activation
+  // token, waits at the bus for the name's owner, so the copy hands over nothing: it sends an
+  // empty message, which the instance reads only once it holds the name (see start), and
+  // leaves after that: a bus may fail a request when the process it started ends first.
+  const bool for_the_bus = started_for_a_bus_request(context.launch);
+  const std::string message = for_the_bus ? std::string()
+                                          : single_instance::encode_message(context.launch.working_directory,
+                                                                            context.launch.arguments);
+  single_instance::GuardOutcome outcome = single_instance::Guard::acquire(
+      socket_path(context.config.identifier), message,
+      for_the_bus ? std::optional<std::chrono::milliseconds>(kBusRequestWait) : std::nullopt);
   switch (outcome.kind) {
     case single_instance::GuardOutcome::Kind::handed_off:
       // The running instance has the message; this process must not get any further.
@@ -108,6 +138,10 @@ void offer_to_launchers(const std::shared_ptr<std::optional<AppHandle>>& holder,
 
 void SingleInstance::start(const AppHandle& app) {
   if (!state_->socket) return;
+  // The name first, the socket after: a copy that the bus started for a request leaves once
+  // the socket has read it, and the bus must have the name's owner by then.
+  state_->launcher_app = std::make_shared<std::optional<AppHandle>>(app);
+  offer_to_launchers(state_->launcher_app, state_->callback, state_->program);
   // The listener's thread posts straight to the platform, which outlives this facility, and
   // never takes hold of the application: so it can never be the one that ends it.
   platform::Platform& platform = app.platform();
@@ -127,8 +161,6 @@ void SingleInstance::start(const AppHandle& app) {
   // A listener that cannot start takes the socket file with it, so later launches start on
   // their own instead of queueing behind nobody.
   if (listener) state_->listener = std::move(*listener);
-  state_->launcher_app = std::make_shared<std::optional<AppHandle>>(app);
-  offer_to_launchers(state_->launcher_app, state_->callback, state_->program);
 }
 
 void SingleInstance::exiting(const AppHandle& /*app*/) {

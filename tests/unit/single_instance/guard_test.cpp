@@ -1,11 +1,13 @@
 #include "guard.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
@@ -236,6 +238,30 @@ TEST_F(GuardTest, ArgumentListsPastOneMegabyteAreHandedOver) {
   const GuardOutcome outcome = Guard::acquire(path_, encode_message("/w", arguments));
   ASSERT_EQ(outcome.kind, Kind::handed_off);
   EXPECT_EQ(inbox_.wait_for(1), (std::vector<HandOff>{{"/w", arguments}}));
+}
+
+TEST_F(GuardTest, AnAwaitedHandOffReturnsOnlyOnceTheInstanceHasReadIt) {
+  GuardOutcome first = Guard::acquire(path_, "");
+  ASSERT_EQ(first.kind, Kind::listening);
+  // An instance still starting up: its socket queues connections, and nothing reads them.
+  auto later = std::async(std::launch::async, [this] {
+    return Guard::acquire(path_, "", std::chrono::milliseconds{60'000}).kind;
+  });
+  EXPECT_EQ(later.wait_for(std::chrono::milliseconds{300}), std::future_status::timeout);
+  auto listener = Listener::start(std::move(*first.socket), inbox_.handler());
+  ASSERT_TRUE(listener.has_value());
+  ASSERT_EQ(later.wait_for(std::chrono::seconds{30}), std::future_status::ready);
+  EXPECT_EQ(later.get(), Kind::handed_off);
+  // The empty message is no launch: nothing reaches the application.
+  EXPECT_TRUE(inbox_.settle().empty());
+}
+
+TEST_F(GuardTest, AnAwaitedHandOffGivesUpOnAnInstanceThatNeverReads) {
+  GuardOutcome first = Guard::acquire(path_, "");
+  ASSERT_EQ(first.kind, Kind::listening);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Guard::acquire(path_, "", std::chrono::milliseconds{200}).kind, Kind::handed_off);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds{200});
 }
 
 TEST_F(GuardTest, AHandOffTheRunningInstanceRefusesIsReported) {
