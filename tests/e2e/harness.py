@@ -317,14 +317,10 @@ def start_session(window_manager=True, window_manager_keys=False):
     return Session(window_manager=window_manager, window_manager_keys=window_manager_keys)
 
 
-class WaylandSession(Session):
-    """A Wayland desktop: weston on Xvfb (its X11 backend gives it a seat, so windows get the
-    keyboard focus, which its headless backend never gives), a session bus, and the real
-    desktop portal, which serves the global shortcuts through a test backend of ours when
-    start_shortcuts_portal() asks for one. Clients see WAYLAND_DISPLAY and no DISPLAY."""
-
-    DESKTOP = "uxatest"
-    SOCKET = "wayland-uxa"
+class CompositorSession(Session):
+    """A session whose windows a Wayland compositor shows, itself a window of the display,
+    where screenshots are taken; a subclass starts the compositor. Clients see
+    WAYLAND_DISPLAY and no DISPLAY."""
 
     def __init__(self):
         super().__init__(window_manager=False)
@@ -333,6 +329,23 @@ class WaylandSession(Session):
         except BaseException:
             self.close()
             raise
+
+    def screenshot(self, name):
+        os.makedirs(ARTIFACTS_DIR, exist_ok=True)
+        path = os.path.join(ARTIFACTS_DIR, f"{name}.png")
+        subprocess.run(["import", "-window", "root", path], env={**self.env, "DISPLAY": self.display},
+                       check=True, capture_output=True, timeout=15)
+        return path
+
+
+class WaylandSession(CompositorSession):
+    """A Wayland desktop: weston on Xvfb (its X11 backend gives it a seat, so windows get the
+    keyboard focus, which its headless backend never gives), a session bus, and the real
+    desktop portal, which serves the global shortcuts through a test backend of ours when
+    start_shortcuts_portal() asks for one."""
+
+    DESKTOP = "uxatest"
+    SOCKET = "wayland-uxa"
 
     def _before_bus(self):
         self.env["XDG_CURRENT_DESKTOP"] = self.DESKTOP
@@ -369,34 +382,20 @@ class WaylandSession(Session):
         backend.wait_for_line("ready")
         return backend
 
-    def screenshot(self, name):
-        os.makedirs(ARTIFACTS_DIR, exist_ok=True)
-        path = os.path.join(ARTIFACTS_DIR, f"{name}.png")
-        subprocess.run(["import", "-window", "root", path], env={**self.env, "DISPLAY": self.display},
-                       check=True, capture_output=True, timeout=15)
-        return path
-
 
 def start_wayland_session():
     return WaylandSession()
 
 
-class SwaySession(Session):
-    """A Wayland desktop whose compositor offers XDG activation: sway, headless. It will not
-    run as root, so it runs as nobody in a runtime folder of its own; its socket is linked
-    into the session's runtime folder, where clients find it by name. Nothing else of the
-    session changes: the clients stay root, and root reaches a socket of nobody's."""
+class SwaySession(CompositorSession):
+    """A Wayland desktop whose compositor offers XDG activation: sway on Xvfb (its X11
+    backend gives it a keyboard and a mouse). It will not run as root, so it runs as nobody
+    in a runtime folder of its own; its socket is linked into the session's runtime folder,
+    where clients find it by name. Nothing else of the session changes: the clients stay
+    root, and root reaches a socket of nobody's."""
 
     SOCKET = "wayland-sway"
     NOBODY = 65534
-
-    def __init__(self):
-        super().__init__(window_manager=False)
-        try:
-            self._start_compositor()
-        except BaseException:
-            self.close()
-            raise
 
     def _before_bus(self):
         self.env["XDG_SESSION_TYPE"] = "wayland"
