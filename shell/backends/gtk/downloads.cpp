@@ -8,6 +8,7 @@
 #include "download_panel.hpp"
 #include "download_texts.hpp"
 #include "guarded.hpp"
+#include "signals.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -27,8 +28,7 @@ bool user_sees(GtkWindow* window) {
 
 Downloads::Downloads(WebKitWebContext* context, platform::DownloadRules rules)
     : context_(context), rules_(std::move(rules)), notifier_(rules_.sender_name) {
-  g_signal_connect(context_, "download-started", reinterpret_cast<GCallback>(&Downloads::on_download_started),
-                   this);  // NOLINT: GLib's untyped callbacks
+  connect_signal(context_, "download-started", &Downloads::on_download_started, this);
 }
 
 Downloads::~Downloads() {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "guarded.hpp"
+#include "signals.hpp"
 
 namespace shell::gtk {
 
@@ -39,9 +40,8 @@ Tray::Tray(std::string id, std::shared_ptr<DbusMenu> menu, Chosen chosen)
       continue;
     }
     auto binding = std::make_unique<Binding>(Binding{this, item, 0});
-    binding->handler = g_signal_connect(item->native(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                                        reinterpret_cast<GCallback>(&Tray::on_item_activated),  // NOLINT
-                                        binding.get());
+    binding->handler = connect_signal(item->native(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+                                      &Tray::on_item_activated, binding.get());
     bindings_.push_back(std::move(binding));
   }
 }
