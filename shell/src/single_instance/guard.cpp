@@ -86,4 +86,12 @@ GuardOutcome Guard::acquire(const std::string& path, std::string_view message,
   return outcome(GuardOutcome::Kind::inactive);
 }
 
+GuardOutcome Guard::hand_off_if_running(const std::string& path, std::string_view message) {
+  Result<Descriptor> connection = connect_to(path, kSendTimeout);
+  if (!connection) return outcome(GuardOutcome::Kind::inactive);
+  GuardOutcome handed = hand_off(*connection, path, message, std::nullopt);
+  if (handed.kind != GuardOutcome::Kind::handed_off) return outcome(GuardOutcome::Kind::inactive);
+  return handed;
+}
+
 }  // namespace shell::single_instance

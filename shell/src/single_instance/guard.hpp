@@ -32,6 +32,11 @@ class Guard {
   // message to its end and closed the connection, or after that long at most.
   static GuardOutcome acquire(const std::string& path, std::string_view message,
                               std::optional<std::chrono::milliseconds> await_reading = std::nullopt);
+
+  // Only the first half of acquire: hands the message to an instance of this user that
+  // listens at `path`, and otherwise leaves the path as it is (inactive, without a notice);
+  // acquire, run later, decides the rest.
+  static GuardOutcome hand_off_if_running(const std::string& path, std::string_view message);
 };
 
 }  // namespace shell::single_instance

@@ -26,21 +26,12 @@ namespace shell::single_instance {
 namespace {
 
 using testing::InstanceSocketTest;
+using testing::launch_helper;
+using testing::leave_stale_socket;
+using testing::TemporaryFolder;
 using Kind = GuardOutcome::Kind;
 
 constexpr uid_t kNobody = 65534;
-
-// A socket bound at `path` and closed again: the file an instance leaves when it crashes.
-void leave_stale_socket(const std::string& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-  ::close(fd);
-}
 
 std::vector<std::string> leftover_temporary_files(const std::string& path) {
   std::vector<std::string> found;
@@ -294,40 +285,6 @@ TEST_F(GuardTest, ClientOfAnotherUserIsIgnored) {
   ASSERT_EQ(Guard::acquire(path_, encode_message("/ours", {"p"})).kind, Kind::handed_off);
   inbox_.wait_for(1);
   EXPECT_EQ(inbox_.settle(), (std::vector<HandOff>{{"/ours", {"p"}}}));
-}
-
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = "/tmp/dossier de test \xC3\xA9 XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  ~TemporaryFolder() { ::rmdir(path_.c_str()); }
-  [[nodiscard]] const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// Starts the helper as a later launch would be started, in `folder`, and returns its exit status.
-int launch_helper(const std::string& folder, std::vector<std::string> arguments) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 1);
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(GuardTest, SecondProcessHandsOffItsFolderAndArgumentsAndExitsZero) {

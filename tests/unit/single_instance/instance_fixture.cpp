@@ -1,7 +1,13 @@
 #include "instance_fixture.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "guard.hpp"
@@ -44,14 +50,72 @@ std::size_t open_descriptor_count() {
   return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
 }
 
-InstanceSocketTest::InstanceSocketTest() : path_(socket_path_for(unique_identifier())) {}
+void leave_stale_socket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ::close(fd);
+}
+
+TemporaryFolder::TemporaryFolder() {
+  std::string pattern = "/tmp/dossier de test \xC3\xA9 XXXXXX";
+  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  ::rmdir(path_.c_str());
+}
+
+int launch_helper(const std::string& folder, std::vector<std::string> arguments,
+                  const std::vector<std::string>& environment) {
+  std::vector<std::string> variables = environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view entry(*variable);
+    const std::string name(entry.substr(0, entry.find('=')));
+    const bool replaced =
+        std::any_of(environment.begin(), environment.end(),
+                    [&name](const std::string& set) { return set.starts_with(name + "="); });
+    if (!replaced) variables.emplace_back(*variable);
+  }
+  std::vector<char*> envp;
+  envp.reserve(variables.size() + 1);
+  for (std::string& variable : variables)
+    envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+InstanceSocketTest::InstanceSocketTest()
+    : identifier_(unique_identifier()), path_(socket_path_for(identifier_)) {}
 
 InstanceSocketTest::~InstanceSocketTest() {
   ::unlink(path_.c_str());
 }
 
 std::unique_ptr<Listener> InstanceSocketTest::serve(Listener::Limits limits) {
-  GuardOutcome outcome = Guard::acquire(path_, "");
+  return serve_at(path_, limits);
+}
+
+std::unique_ptr<Listener> InstanceSocketTest::serve_at(const std::string& path, Listener::Limits limits) {
+  GuardOutcome outcome = Guard::acquire(path, "");
   EXPECT_EQ(outcome.kind, GuardOutcome::Kind::listening);
   if (!outcome.socket) return nullptr;
   auto listener = Listener::start(std::move(*outcome.socket), inbox_.handler(), limits);

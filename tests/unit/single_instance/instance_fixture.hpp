@@ -34,15 +34,41 @@ class Inbox {
 
 std::size_t open_descriptor_count();
 
+// A socket bound at `path` and closed again: the file an instance leaves when it crashes.
+void leave_stale_socket(const std::string& path);
+
+// A fresh folder below /tmp whose name needs quoting and UTF-8, removed again at the end
+// (empty then); its mode is the user's alone.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  ~TemporaryFolder();
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Starts a helper program as a later launch would be started, in `folder`, with this
+// process's environment and `environment` ("NAME=value") on top; returns its exit status.
+int launch_helper(const std::string& folder, std::vector<std::string> arguments,
+                  const std::vector<std::string>& environment = {});
+
 class InstanceSocketTest : public ::testing::Test {
  protected:
   InstanceSocketTest();
   ~InstanceSocketTest() override;
 
+  // Claims `path` and starts serving it into inbox_.
+  std::unique_ptr<Listener> serve_at(const std::string& path, Listener::Limits limits = {});
+
   // Claims the path and starts serving it into inbox_.
   std::unique_ptr<Listener> serve(Listener::Limits limits = {});
 
-  const std::string path_;
+  const std::string identifier_;  // of this test's application
+  const std::string path_;        // its socket while no runtime folder is set
   Inbox inbox_;
 };
 
