@@ -5,7 +5,8 @@
 //   second_launch_bench [--runs N] [--executable PATH --identifier ID]
 //
 // Without --executable it launches the stand-in built beside it; with it, the real
-// executable, whose identifier names the socket this program serves as the running instance.
+// executable, whose identifier names the socket this program serves as the running instance
+// (in the session's runtime folder when it has a private one, as the executable looks).
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "guard.hpp"
 #include "listener.hpp"
 #include "protocol.hpp"
+#include "socket_place.hpp"
 
 namespace {
 
@@ -84,7 +86,9 @@ int main(int argc, char** argv) {
   const bool stand_in = options.executable.empty();
   const std::string identifier =
       stand_in ? "uxa-second-launch-bench." + std::to_string(::getpid()) : options.identifier;
-  const std::string path = shell::single_instance::socket_path_for(identifier);
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read before the listener's thread starts
+  const std::string path =
+      shell::single_instance::instance_socket_path(identifier, std::getenv("XDG_RUNTIME_DIR"));
   if (shell::single_instance::connect_to(path, std::chrono::milliseconds(500))) {
     (void)std::fprintf(stderr, "an instance already listens at %s: quit it first\n", path.c_str());
     return 1;
@@ -104,7 +108,7 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> bare = {BARE_EXIT_PATH};
   const std::vector<std::string> bare_c = {BARE_C_EXIT_PATH};
-  const std::vector<std::string> second = stand_in ? std::vector<std::string>{LAUNCH_CLIENT_PATH, path}
+  const std::vector<std::string> second = stand_in ? std::vector<std::string>{LAUNCH_CLIENT_PATH, identifier}
                                                    : std::vector<std::string>{options.executable};
   // A few untimed rounds put both programs in the page cache.
   for (int warm_up = 0; warm_up < 5; ++warm_up) {
@@ -142,7 +146,7 @@ int main(int argc, char** argv) {
   const double second_median = percentile(second_times, 0.5);
   const double ratio = second_median / bare_median;
   std::printf("second launch: %s\n",
-              stand_in ? "stand-in (guard + url + ICU + Brotli)" : options.executable.c_str());
+              stand_in ? "stand-in (the process entry's hand-off alone)" : options.executable.c_str());
   std::printf("runs: %d, failed: %d, messages received: %d\n", options.runs, failures,
               received.load() - warm_up_messages);
   std::printf("bare, libc only   median %8.0f us  p90 %8.0f us  (reference only)\n",
@@ -150,6 +154,8 @@ int main(int argc, char** argv) {
   std::printf("bare C++ program  median %8.0f us  p90 %8.0f us\n", bare_median, percentile(bare_times, 0.9));
   std::printf("second launch     median %8.0f us  p90 %8.0f us\n", second_median,
               percentile(second_times, 0.9));
-  std::printf("ratio of medians %.2f (target at most 3.00): %s\n", ratio, ratio <= 3.0 ? "met" : "NOT met");
+  constexpr double kTarget = 1.3;
+  std::printf("ratio of medians %.2f (target at most %.2f): %s\n", ratio, kTarget,
+              ratio <= kTarget ? "met" : "NOT met");
   return failures == 0 && received.load() - warm_up_messages == options.runs ? 0 : 1;
 }

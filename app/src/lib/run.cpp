@@ -62,7 +62,7 @@ shell::App assemble(shell::PlatformLoader platform, shell::LaunchContext launch,
       .setup(set_up)                                       // 7
       .on_window_event(handle_window_event);               // 8
   auto app = std::move(builder).build(std::move(config));  // 9
-  if (!app) fail_fatally("démarrage d'Uxa impossible", app.error().description);
+  if (!app) fail_fatally(kStartFailed, app.error().description);
   return std::move(app).value();
 }
 

@@ -2,7 +2,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "executable_path.hpp"
+#include "modules/executable_path.hpp"
 #include "shell/app.hpp"
 
 namespace shell {

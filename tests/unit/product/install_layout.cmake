@@ -83,6 +83,21 @@ if(EXECUTABLE_NAME)
   endif()
 endif()
 
+# Started through the link in bin/, the installed program must load the rest of itself and
+# reach its backend, which then finds no display. Its own runtime folder keeps it from
+# handing the launch to a copy of the program that is running on this machine.
+if(EXECUTABLE_NAME)
+  set(runtime_folder "${root}/runtime")
+  file(MAKE_DIRECTORY "${runtime_folder}")
+  file(CHMOD "${runtime_folder}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                          "XDG_RUNTIME_DIR=${runtime_folder}" "${root}${prefix}/bin/${EXECUTABLE_NAME}"
+                  OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT output MATCHES "the desktop backend [^\n]* failed to start|this build has no desktop backend")
+    list(APPEND problems "the installed program did not reach its backend:\n${output}")
+  endif()
+endif()
+
 file(REMOVE_RECURSE "${root}")
 if(problems)
   list(JOIN problems "\n" problems)

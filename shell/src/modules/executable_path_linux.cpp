@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "executable_path.hpp"
+#include "modules/executable_path.hpp"
 
 namespace shell::detail {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "executable_path.hpp"
+#include "modules/executable_path.hpp"
 
 namespace shell::detail {
 

@@ -1,0 +1,16 @@
+#include "shell/program_module.hpp"
+
+#include "modules/module_beside_executable.hpp"
+
+namespace shell {
+
+Result<int> run_program_module(std::string_view file_name, int argc, const char* const* argv) {
+  constexpr std::string_view kWhat = "the program module";
+  Result<modules::LoadedModule> module = modules::load_beside_executable(kWhat, file_name);
+  if (!module) return module.error();
+  Result<void*> entry = modules::find_symbol(kWhat, *module, kProgramEntrySymbol);
+  if (!entry) return entry.error();
+  return reinterpret_cast<ProgramEntryFunction>(*entry)(argc, argv);  // NOLINT: dlsym's contract
+}
+
+}  // namespace shell
