@@ -13,9 +13,6 @@ namespace shell::single_instance {
 namespace {
 
 using testing::InstanceSocketTest;
-using testing::launch_helper;
-using testing::leave_stale_socket;
-using testing::TemporaryFolder;
 using Kind = GuardOutcome::Kind;
 
 using GuardHandOffOnlyTest = InstanceSocketTest;
@@ -34,7 +31,7 @@ TEST_F(GuardHandOffOnlyTest, WithoutARunningInstanceLeavesThePathAsItIs) {
   };
   const std::vector<Case> cases = {
       {"nothing there", [](const std::string&) {}},
-      {"stale socket of ours", leave_stale_socket},
+      {"stale socket of ours", testing::leave_stale_socket},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -61,8 +58,8 @@ using EarlyHandOffTest = InstanceSocketTest;
 // The process entry must find the instance where the single-instance facility publishes it:
 // in a private runtime folder when the session has one, in /tmp otherwise.
 TEST_F(EarlyHandOffTest, ALaunchReachesTheInstanceWhereverTheFacilityPublishesIt) {
-  TemporaryFolder runtime_folder;
-  TemporaryFolder working_folder;
+  testing::TemporaryFolder runtime_folder;
+  testing::TemporaryFolder working_folder;
   ASSERT_FALSE(runtime_folder.path().empty());
   ASSERT_FALSE(working_folder.path().empty());
   struct Case {
@@ -83,18 +80,18 @@ TEST_F(EarlyHandOffTest, ALaunchReachesTheInstanceWhereverTheFacilityPublishesIt
     ASSERT_NE(listener, nullptr);
     const std::vector<std::string> arguments = {EARLY_HAND_OFF_HELPER_PATH, identifier_,
                                                 "uxa://auth?code=abcdefgh", "a file.txt"};
-    EXPECT_EQ(launch_helper(working_folder.path(), arguments, {test.runtime_variable}), 0);
+    EXPECT_EQ(testing::launch_helper(working_folder.path(), arguments, {test.runtime_variable}), 0);
     expected.push_back({working_folder.path(), arguments});
     EXPECT_EQ(inbox_.wait_for(expected.size()), expected);
   }
 }
 
 TEST_F(EarlyHandOffTest, WithoutARunningInstanceTheLaunchGoesOnAndClaimsNothing) {
-  TemporaryFolder working_folder;
+  testing::TemporaryFolder working_folder;
   ASSERT_FALSE(working_folder.path().empty());
-  EXPECT_EQ(
-      launch_helper(working_folder.path(), {EARLY_HAND_OFF_HELPER_PATH, identifier_}, {"XDG_RUNTIME_DIR="}),
-      10);
+  EXPECT_EQ(testing::launch_helper(working_folder.path(), {EARLY_HAND_OFF_HELPER_PATH, identifier_},
+                                   {"XDG_RUNTIME_DIR="}),
+            10);
   EXPECT_FALSE(identity_of(path_).has_value());
 }
 
