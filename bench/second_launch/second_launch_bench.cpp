@@ -86,9 +86,9 @@ int main(int argc, char** argv) {
   const bool stand_in = options.executable.empty();
   const std::string identifier =
       stand_in ? "uxa-second-launch-bench." + std::to_string(::getpid()) : options.identifier;
-  // NOLINTNEXTLINE(concurrency-mt-unsafe): read before the listener's thread starts
-  const std::string path =
-      shell::single_instance::instance_socket_path(identifier, std::getenv("XDG_RUNTIME_DIR"));
+  // Read before the listener's thread starts.
+  const char* runtime_folder = std::getenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe)
+  const std::string path = shell::single_instance::instance_socket_path(identifier, runtime_folder);
   if (shell::single_instance::connect_to(path, std::chrono::milliseconds(500))) {
     (void)std::fprintf(stderr, "an instance already listens at %s: quit it first\n", path.c_str());
     return 1;
