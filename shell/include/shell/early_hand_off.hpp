@@ -10,7 +10,8 @@ namespace shell {
 
 // When an instance of the application `identifier` of this user is running, hands it this
 // launch and ends the process with status 0. Returns otherwise, having changed nothing: the
-// single-instance facility then claims the socket or explains why it cannot.
+// single-instance facility then claims the socket or explains why it cannot. A copy that the
+// session bus started for a launcher's request is left to that facility whole.
 void hand_off_to_running_instance(std::string_view identifier, int argc, const char* const* argv);
 
 }  // namespace shell

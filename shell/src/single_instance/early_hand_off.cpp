@@ -1,5 +1,6 @@
 #include "shell/early_hand_off.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bus_start.hpp"
 #include "guard.hpp"
 #include "protocol.hpp"
 #include "socket_place.hpp"
@@ -14,6 +16,9 @@
 namespace shell {
 
 void hand_off_to_running_instance(std::string_view identifier, int argc, const char* const* argv) {
+  // Such a copy sends nothing of its own and waits until the instance has read that: the
+  // single-instance facility does it, in full.
+  if (single_instance::started_for_a_bus_request(static_cast<std::size_t>(std::max(argc, 0)))) return;
   std::vector<std::string> arguments;
   for (int index = 0; index < argc && argv[index] != nullptr; ++index)
     arguments.emplace_back(argv[index]);  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "bus_start.hpp"
 #include "guard.hpp"
 #include "listener.hpp"
 #include "protocol.hpp"
@@ -48,17 +49,13 @@ namespace {
 // The session bus gives a service it starts 25 s to take its name.
 constexpr std::chrono::milliseconds kBusRequestWait{20000};
 
-// The session bus starts the application from its service file, without arguments, for a
-// launcher's request that finds no owner of the application's name, and marks the process
-// with this variable. Programs this process starts must not pass for such a copy, so the
-// mark goes once read.
+// Programs this process starts must not pass for a copy the bus started, so the mark goes
+// once read.
 bool started_for_a_bus_request(const LaunchContext& launch) {
-  // NOLINTBEGIN(concurrency-mt-unsafe): read and dropped while the process has one thread
-  const char* bus = std::getenv("DBUS_STARTER_BUS_TYPE");
-  const bool marked = bus != nullptr && std::string_view(bus) == "session";
-  ::unsetenv("DBUS_STARTER_BUS_TYPE");
-  // NOLINTEND(concurrency-mt-unsafe)
-  return marked && launch.arguments.size() <= 1;
+  const bool started = single_instance::started_for_a_bus_request(launch.arguments.size());
+  ::unsetenv(single_instance::kBusStarterVariable);  // NOLINT(concurrency-mt-unsafe): while the process has
+                                                     // one thread
+  return started;
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
-// A later launch through the process entry's hand-off: argv[1] names the application. The
-// hand-off ends the process with status 0; returning means there was nobody to hand to.
+// A later launch through the process entry's hand-off, with the arguments it was given; the
+// variable EARLY_HAND_OFF_IDENTIFIER names the application. The hand-off ends the process
+// with status 0; returning means this launch has to run.
+
+#include <cstdlib>
 
 #include "shell/early_hand_off.hpp"
 
 int main(int argc, char** argv) {
-  if (argc < 2) return 2;
-  shell::hand_off_to_running_instance(argv[1], argc, argv);
+  const char* identifier = std::getenv("EARLY_HAND_OFF_IDENTIFIER");  // NOLINT(concurrency-mt-unsafe)
+  if (identifier == nullptr) return 2;
+  shell::hand_off_to_running_instance(identifier, argc, argv);
   return 10;
 }

@@ -53,7 +53,16 @@ TEST_F(GuardHandOffOnlyTest, ARunningInstanceThatRefusesTheMessageLeavesTheLaunc
   EXPECT_EQ(Guard::hand_off_if_running(path_, message).kind, Kind::inactive);
 }
 
-using EarlyHandOffTest = InstanceSocketTest;
+class EarlyHandOffTest : public InstanceSocketTest {
+ protected:
+  // The helper as a later launch of this test's application, in `folder`, with the
+  // environment on top; its exit status.
+  int launch(const std::string& folder, const std::vector<std::string>& arguments,
+             std::vector<std::string> environment) {
+    environment.push_back("EARLY_HAND_OFF_IDENTIFIER=" + identifier_);
+    return testing::launch_helper(folder, arguments, environment);
+  }
+};
 
 // The process entry must find the instance where the single-instance facility publishes it:
 // in a private runtime folder when the session has one, in /tmp otherwise.
@@ -78,9 +87,9 @@ TEST_F(EarlyHandOffTest, ALaunchReachesTheInstanceWhereverTheFacilityPublishesIt
     SCOPED_TRACE(test.what);
     auto listener = serve_at(test.socket);
     ASSERT_NE(listener, nullptr);
-    const std::vector<std::string> arguments = {EARLY_HAND_OFF_HELPER_PATH, identifier_,
-                                                "uxa://auth?code=abcdefgh", "a file.txt"};
-    EXPECT_EQ(testing::launch_helper(working_folder.path(), arguments, {test.runtime_variable}), 0);
+    const std::vector<std::string> arguments = {EARLY_HAND_OFF_HELPER_PATH, "uxa://auth?code=abcdefgh",
+                                                "a file.txt"};
+    EXPECT_EQ(launch(working_folder.path(), arguments, {test.runtime_variable}), 0);
     expected.push_back({working_folder.path(), arguments});
     EXPECT_EQ(inbox_.wait_for(expected.size()), expected);
   }
@@ -89,10 +98,27 @@ TEST_F(EarlyHandOffTest, ALaunchReachesTheInstanceWhereverTheFacilityPublishesIt
 TEST_F(EarlyHandOffTest, WithoutARunningInstanceTheLaunchGoesOnAndClaimsNothing) {
   testing::TemporaryFolder working_folder;
   ASSERT_FALSE(working_folder.path().empty());
-  EXPECT_EQ(testing::launch_helper(working_folder.path(), {EARLY_HAND_OFF_HELPER_PATH, identifier_},
-                                   {"XDG_RUNTIME_DIR="}),
-            10);
+  EXPECT_EQ(launch(working_folder.path(), {EARLY_HAND_OFF_HELPER_PATH}, {"XDG_RUNTIME_DIR="}), 10);
   EXPECT_FALSE(identity_of(path_).has_value());
+}
+
+// A copy the bus started must send nothing but an empty message and wait until it is read,
+// which the single-instance facility does; a plain hand-off here would bring the window
+// forward without the request's token.
+TEST_F(EarlyHandOffTest, ACopyTheBusStartedForARequestIsLeftToTheFacility) {
+  testing::TemporaryFolder working_folder;
+  ASSERT_FALSE(working_folder.path().empty());
+  auto listener = serve();
+  ASSERT_NE(listener, nullptr);
+  EXPECT_EQ(launch(working_folder.path(), {EARLY_HAND_OFF_HELPER_PATH},
+                   {"XDG_RUNTIME_DIR=", "DBUS_STARTER_BUS_TYPE=session"}),
+            10);
+  // With arguments it is a launch like any other, also under the bus's mark.
+  const std::vector<std::string> with_a_link = {EARLY_HAND_OFF_HELPER_PATH, "uxa://auth?code=abcdefgh"};
+  EXPECT_EQ(launch(working_folder.path(), with_a_link, {"XDG_RUNTIME_DIR=", "DBUS_STARTER_BUS_TYPE=session"}),
+            0);
+  EXPECT_EQ(inbox_.wait_for(1), (std::vector<HandOff>{{working_folder.path(), with_a_link}}));
+  EXPECT_EQ(inbox_.settle().size(), 1U);
 }
 
 }  // namespace
