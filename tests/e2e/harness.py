@@ -467,10 +467,13 @@ class PageServer:
     `request_headers`.
 
     Pages report back with fetch('/report', {method: 'POST', body: JSON.stringify(...)});
-    the decoded objects collect in `reports`.
+    the decoded objects collect in `reports`. report() returns the request's promise: a
+    navigation that starts in a frame cancels the loads its document has under way, so a page
+    that reports and then navigates, or reports while a navigation may start, waits for it or
+    sends again when it fails.
     """
 
-    REPORT_SCRIPT = ("function report(o){fetch('/report',{method:'POST',headers:{'Content-Type':"
+    REPORT_SCRIPT = ("function report(o){return fetch('/report',{method:'POST',headers:{'Content-Type':"
                      "'application/json'},body:JSON.stringify(o)});}")
 
     def __init__(self, pages=None, port=0):

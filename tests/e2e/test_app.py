@@ -744,11 +744,12 @@ class GeometryTest(AppCase):
 
 
 # A site of someone else's, on another port of loopback: its frames say where they are, then
-# try to leave for further foreign addresses, as an embedded advertisement might.
+# try to leave for further foreign addresses, as an embedded advertisement might. A frame
+# leaves once its report is in, since leaving would cancel the report still on its way.
 FOREIGN_FRAME = """
 <script>
-report({event: "foreign-frame", at: location.pathname + location.search});
-if (location.pathname === "/cadre") setTimeout(() => { location.href = "/cadre-suite" + location.search; }, 50);
+const told = report({event: "foreign-frame", at: location.pathname + location.search});
+if (location.pathname === "/cadre") told.then(() => { location.href = "/cadre-suite" + location.search; });
 </script>
 """
 
@@ -860,12 +861,16 @@ class ContainmentTest(AppCase):
         payment = self.foreign.url("/paiement")
         self.run_in_page(f"location.href = {json.dumps(payment)}")
         harness.wait_until(lambda: payment in self.opened(), what="the payment page handed over")
+        # The page says where it is 1.5 s after its last try, late effects given time to show.
+        # Each navigation that starts cancels the page's loads under way, and a loaded machine
+        # may start the last one that late, so the report goes again until it arrives.
         self.run_in_page(
+            "function tell() { report({event: 'loop done', path: location.pathname})"
+            " .catch(() => setTimeout(tell, 100)); }"
             "let i = 0; const loop = setInterval(() => {"
             f" location.href = {json.dumps(self.foreign.url('/boucle'))} + '?n=' + i;"
-            " if (++i === 100) { clearInterval(loop); report({event: 'loop done'}); } }, 100);")
-        self.server.wait_for_report(lambda r: r.get("event") == "loop done", timeout=60)
-        self.assertEqual(self.settled(), "/")
+            " if (++i === 100) { clearInterval(loop); setTimeout(tell, 1500); } }, 100);")
+        self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "loop done", timeout=60)["path"], "/")
         opened = self.opened()
         # The payment page and at most four of the loop: five a minute. A loaded machine may
         # let a later address cancel an earlier one before it is decided, never add one.
