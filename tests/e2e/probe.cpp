@@ -4,11 +4,16 @@
 //
 //   backend-probe --module PATH --url URL [--title T] [--hidden] [--size WxH] [--min WxH]
 //                 [--script page|shell:top|all:SOURCE]... [--refuse TEXT]... [--scheme NAME]
-//                 [--session FOLDER] [--tray] [--shortcut MODS+KEY]
+//                 [--session FOLDER] [--tray] [--shortcut MODS+KEY] [--stop-after-shortcut]
 //   stdin: load URL | eval JS | show | hide | minimize | unminimize | focus | maximize
 //          | size W H | move X Y | state | monitors | check ID 0|1 | quit CODE
+//
+// --stop-after-shortcut stops the probe (SIGSTOP) as soon as it has printed the shortcut's
+// result, before its loop runs again: what the backend had not yet sent to the display
+// server by then stays unsent while the test looks at the server.
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -42,6 +47,7 @@ struct Options {
   bool session_before_scheme = true;  // the order of the flags is the order of the calls
   bool tray = false;
   std::optional<shell::Shortcut> shortcut;
+  bool stop_after_shortcut = false;
 };
 
 const char* kind_name(shell::NavigationKind kind) {
@@ -123,6 +129,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.window.visible = false;
     } else if (flag == "--tray") {
       options.tray = true;
+    } else if (flag == "--stop-after-shortcut") {
+      options.stop_after_shortcut = true;
     } else if (!has_value) {  // NOLINT(bugprone-branch-clone): every flag below takes a value
       return std::nullopt;
     } else if (flag == "--module") {
@@ -297,6 +305,9 @@ void ProbeDesktopEvents::started() {
   if (options_.shortcut) {
     platform_.register_shortcut({*options_.shortcut, "probe"}, [this](const shell::Status& grabbed) {
       emit(grabbed ? std::string("shortcut-ready") : "shortcut-error " + grabbed.error().description);
+      if (options_.stop_after_shortcut) {
+        std::raise(SIGSTOP);
+      }
     });
   }
 }

@@ -5,6 +5,7 @@ import ast
 import json
 import os
 import re
+import signal
 import tempfile
 import unittest
 
@@ -375,13 +376,19 @@ class ShortcutTest(BackendCase):
     def test_a_combination_held_by_another_client_is_reported_and_left_whole(self):
         alt, caps_lock = 0x8, 0x2
         self.assertEqual(self.hold_key("space", alt), "held")
-        probe = self.start_probe(self.page("/taken.html", "<p>taken</p>"), "--shortcut", "alt+space")
-        self.assertEqual(probe.wait_for_line("shortcut-"),
-                         "shortcut-error Alt+Espace est déjà pris par le bureau ou par une autre application ; "
-                         "libérez cette combinaison dans les réglages du clavier du bureau ou du gestionnaire de "
-                         "fenêtres, puis relancez l'application")
-        # The lock-key variants that were granted before the refusal must have been let go.
-        self.assertEqual(self.hold_key("space", alt | caps_lock), "held")
+        # The probe stops as it prints the refusal, so nothing the backend left for a later
+        # turn of its loop reaches the display server before the second grab below.
+        probe = self.start_probe(self.page("/taken.html", "<p>taken</p>"), "--shortcut", "alt+space",
+                                 "--stop-after-shortcut")
+        try:
+            self.assertEqual(probe.wait_for_line("shortcut-"),
+                             "shortcut-error Alt+Espace est déjà pris par le bureau ou par une autre application ; "
+                             "libérez cette combinaison dans les réglages du clavier du bureau ou du gestionnaire "
+                             "de fenêtres, puis relancez l'application")
+            # The lock-key variants granted before the refusal were let go before it was reported.
+            self.assertEqual(self.hold_key("space", alt | caps_lock), "held")
+        finally:
+            os.kill(probe.popen.pid, signal.SIGCONT)
 
 
 if __name__ == "__main__":

@@ -102,6 +102,9 @@ void KeyGrabber::ungrab(const Grab& grab) const {
   for (const unsigned locks : lock_combinations()) {
     XUngrabKey(x_display, static_cast<int>(grab.keycode), grab.modifiers | locks, root);
   }
+  // Waits until the server has let go: a refusal reported to the user, who may go and grab
+  // the combination elsewhere, must not find it still held by requests queued here.
+  XSync(x_display, False);
   gdk_x11_display_error_trap_pop_ignored(display_);
 }
 
