@@ -132,17 +132,13 @@ class Session:
             raise
 
     def _start_window_manager(self):
-        # On a loaded machine the window manager has been seen not to take over the display
-        # within the wait; it gets one more start before the session gives up.
-        for attempt in (1, 2):
-            self.window_manager = self.spawn(["openbox", "--sm-disable"])
-            try:
-                wait_until(self._has_window_manager, timeout=30, what="the window manager")
-                return
-            except HarnessError as error:
-                if attempt == 2:
-                    raise HarnessError(f"{error}: {self.window_manager.errors[-10:]}") from None
-                self.window_manager.stop()
+        self.window_manager = self.spawn(["openbox", "--sm-disable"])
+        try:
+            wait_until(self._has_window_manager, timeout=30, what="the window manager")
+        except HarnessError as error:
+            # openbox says why on standard output.
+            raise HarnessError(f"{error}; its exit status: {self.window_manager.popen.poll()}, its output: "
+                               f"{self.window_manager.lines[-10:]}, {self.window_manager.errors[-10:]}") from None
 
     def _private_environment(self):
         env = {key: value for key, value in os.environ.items()
@@ -185,14 +181,16 @@ class Session:
     def _start_display(self):
         # A display number just given up can refuse clients for a moment, so each session
         # takes a fresh, unused number from a random start; Xvfb writes it to the pipe once
-        # it accepts connections.
+        # it accepts connections. Without -noreset the server resets each time its last
+        # client leaves (the first wmctrl poll, before the window manager is in) and drops
+        # the connections that arrive meanwhile, the window manager's among them.
         first = random.randrange(100, 900)
         for number in range(first, first + 50):
             if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
             read_end, write_end = os.pipe()
             popen = subprocess.Popen(
-                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                ["Xvfb", f":{number}", "-noreset", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
                  "-nolisten", "tcp"],
                 env=self.env, pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 start_new_session=True)
@@ -304,7 +302,17 @@ class Session:
             except subprocess.TimeoutExpired:
                 xvfb.kill()
                 xvfb.wait()
+        self._unmount_below_root()
         shutil.rmtree(self.root, ignore_errors=True)
+
+    def _unmount_below_root(self):
+        # The desktop portal's document store mounts a FUSE folder in the runtime folder. When
+        # the bus goes, the store may end before its mount does, and every look into the dead
+        # mount (the removal of the tree among them) fails until it is detached.
+        with open("/proc/self/mounts", encoding="utf-8") as mounts:
+            points = [line.split()[1] for line in mounts]
+        for point in sorted((p for p in points if p.startswith(self.root + os.sep)), reverse=True):
+            subprocess.run(["fusermount3", "-u", "-z", point], capture_output=True, check=False)
 
     def __enter__(self):
         return self
