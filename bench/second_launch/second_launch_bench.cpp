@@ -110,13 +110,18 @@ int main(int argc, char** argv) {
   const std::vector<std::string> bare_c = {BARE_C_EXIT_PATH};
   const std::vector<std::string> second = stand_in ? std::vector<std::string>{LAUNCH_CLIENT_PATH, identifier}
                                                    : std::vector<std::string>{options.executable};
-  // A few untimed rounds put both programs in the page cache.
+  // A few untimed rounds put both programs in the page cache. Their messages may still be on
+  // their way through the listener when the last exits, and must not count as the timed ones.
+  int warm_up_messages = 0;
   for (int warm_up = 0; warm_up < 5; ++warm_up) {
     time_launch(bare_c);
     time_launch(bare);
-    time_launch(second);
+    if (time_launch(second) >= 0) ++warm_up_messages;
   }
-  const int warm_up_messages = received.load();
+  const Clock::time_point warm_up_limit = Clock::now() + std::chrono::seconds(5);
+  while (received.load() < warm_up_messages && Clock::now() < warm_up_limit) {
+    ::usleep(1000);
+  }
 
   std::vector<double> bare_times;
   std::vector<double> bare_c_times;
