@@ -28,8 +28,10 @@ class Guard {
   // How long a later launch waits for a running instance that does not take its message.
   static constexpr std::chrono::milliseconds kSendTimeout{2000};
 
-  // With `await_reading`, a hand-off returns only once the running instance has read the
-  // message to its end and closed the connection, or after that long at most.
+  // A hand-off returns once the running instance has read the message to its end and closed
+  // the connection, or after `await_reading` (kSendTimeout without it) at most. An instance
+  // that ends before it reads the message has not taken the launch, which then tries again
+  // and so finds the path free.
   static GuardOutcome acquire(const std::string& path, std::string_view message,
                               std::optional<std::chrono::milliseconds> await_reading = std::nullopt);
 

@@ -23,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 // connection does not turn the loop into a busy wait.
 constexpr std::chrono::milliseconds kAcceptBackoff{100};
 
+// How long a stopping listener waits for the ends of messages it has begun to read.
+constexpr std::chrono::milliseconds kLastReadBound{100};
+
 struct Client {
   Descriptor fd;
   std::string received;
@@ -87,6 +90,10 @@ Listener::Listener(PublishedSocket socket, Descriptor wake_read, Descriptor wake
       limits_(limits) {}
 
 Listener::~Listener() {
+  // Later launches first stop finding this instance, so none queues behind a thread that
+  // no longer reads; one that connected already is reset when the socket closes, and tries
+  // again.
+  socket_.unpublish();
   if (thread_.joinable()) {
     const char stop = 1;
     while (::write(wake_write_.get(), &stop, 1) < 0 && errno == EINTR) {
@@ -132,6 +139,22 @@ void Listener::serve() {
     }
   };
 
+  // A client whose first bytes are read can no longer be refused: its launch sees only the
+  // close, which it takes for the message's receipt, so such a message is read to its end.
+  // The others are closed unread, which tells their launches that nobody took them.
+  const auto finish_begun = [&] {
+    const Clock::time_point until = Clock::now() + kLastReadBound;
+    for (Client& client : clients) {
+      while (!client.received.empty() && !client.finished) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd readable{client.fd.get(), POLLIN, 0};
+        if (::poll(&readable, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
+        read_from(client);
+      }
+    }
+  };
+
   while (true) {
     Clock::time_point now = Clock::now();
     std::erase_if(clients, [now](const Client& client) { return client.deadline <= now; });
@@ -150,7 +173,10 @@ void Listener::serve() {
       if (errno == EINTR) continue;
       return;
     }
-    if (watched[0].revents != 0) return;
+    if (watched[0].revents != 0) {
+      finish_begun();
+      return;
+    }
 
     for (std::size_t index = 0; index < clients.size(); ++index) {
       if (watched[index + 2].revents != 0) read_from(clients[index]);

@@ -36,7 +36,7 @@ class Listener {
 
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
-  // Stops the thread, closes every connection and removes the socket file if still ours.
+  // Removes the socket file if still ours, then stops the thread and closes every connection.
   ~Listener();
 
  private:

@@ -67,7 +67,7 @@ void remove_if_same(const std::string& path, FileIdentity identity) {
 }
 
 PublishedSocket::~PublishedSocket() {
-  if (fd_.valid()) remove_if_same(path_, identity_);
+  if (fd_.valid()) unpublish();
 }
 
 std::optional<uid_t> peer_uid(int fd) {

@@ -59,6 +59,9 @@ class PublishedSocket {
 
   [[nodiscard]] int fd() const { return fd_.get(); }
   [[nodiscard]] const std::string& path() const { return path_; }
+  // Removes the file now, while the path still leads to this socket, so no later launch
+  // connects to it any more; the socket keeps listening until the object goes.
+  void unpublish() const { remove_if_same(path_, identity_); }
 
  private:
   Descriptor fd_;

@@ -1,5 +1,6 @@
 #include "guard.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@
 namespace shell::single_instance {
 namespace {
 
+using testing::Inbox;
 using testing::InstanceSocketTest;
 using testing::launch_helper;
 using testing::leave_stale_socket;
@@ -253,6 +257,53 @@ TEST_F(GuardTest, AnAwaitedHandOffGivesUpOnAnInstanceThatNeverReads) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Guard::acquire(path_, "", std::chrono::milliseconds{200}).kind, Kind::handed_off);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds{200});
+}
+
+TEST_F(GuardTest, AnInstanceThatEndsBeforeReadingHasNotTakenTheLaunch) {
+  // Each launch connects to an instance that is going away: its socket still queues the
+  // connection, but it ends without reading. The launch must not count as handed off; a
+  // full acquire then finds the path free and becomes the instance.
+  const std::vector<std::pair<const char*, Kind>> cases = {{"hand-off only", Kind::inactive},
+                                                           {"acquire", Kind::listening}};
+  for (const auto& [name, expected] : cases) {
+    SCOPED_TRACE(name);
+    GuardOutcome ending = Guard::acquire(path_, "");
+    ASSERT_EQ(ending.kind, Kind::listening);
+    const bool full = expected == Kind::listening;
+    auto later = std::async(std::launch::async, [this, full] {
+      const std::string message = encode_message("/w", {"p", "x"});
+      return full ? Guard::acquire(path_, message) : Guard::hand_off_if_running(path_, message);
+    });
+    ASSERT_EQ(later.wait_for(std::chrono::milliseconds{300}), std::future_status::timeout);
+    ending.socket.reset();
+    ASSERT_EQ(later.wait_for(std::chrono::seconds{30}), std::future_status::ready);
+    GuardOutcome outcome = later.get();
+    EXPECT_EQ(outcome.kind, expected);
+    EXPECT_FALSE(outcome.notice.has_value());
+  }
+}
+
+TEST_F(GuardTest, LaunchesDuringAnInstancesEndAreEitherDeliveredOrRunOnTheirOwn) {
+  for (int round = 0; round < 20; ++round) {
+    Inbox inbox;
+    GuardOutcome first = Guard::acquire(path_, "");
+    ASSERT_EQ(first.kind, Kind::listening);
+    auto listener = Listener::start(std::move(*first.socket), inbox.handler());
+    ASSERT_TRUE(listener.has_value());
+    std::atomic<bool> ended = false;
+    auto launches = std::async(std::launch::async, [this, &ended] {
+      std::size_t handed_off = 0;
+      for (int index = 0; !ended && index < 10'000; ++index) {
+        const std::string message = encode_message("/w", {"p", std::to_string(index)});
+        if (Guard::hand_off_if_running(path_, message).kind == Kind::handed_off) ++handed_off;
+      }
+      return handed_off;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds{5});
+    listener->reset();
+    ended = true;
+    EXPECT_EQ(inbox.settle().size(), launches.get()) << "round " << round;
+  }
 }
 
 TEST_F(GuardTest, AHandOffTheRunningInstanceRefusesIsReported) {
