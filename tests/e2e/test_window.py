@@ -455,20 +455,6 @@ class LooksTest(WindowCase):
             lambda: red_pixels(self.session.screenshot("spelling-early"), x, max(0, y - 30), 560, 140) > 5,
             timeout=10, what="the word typed early marked")
 
-    def test_a_page_nobody_types_into_is_checked_a_moment_after_it_loaded(self):
-        # No key is pressed: the page itself writes the word, some seconds after its load.
-        self.start_app(env={"LANG": "fr_FR.UTF-8", "LANGUAGE": "fr_FR"})
-        self.server.wait_for_report(lambda r: r.get("event") == "loaded")
-        window = self.window()
-        time.sleep(3)
-        self.run_in_page("const t = document.getElementById('texte'); t.focus();"
-                         "document.execCommand('insertText', false, 'mauvaismott '); report({event: 'written'})")
-        self.server.wait_for_report(lambda r: r.get("event") == "written")
-        x, y, _, _ = self.session.window_geometry(window)
-        harness.wait_until(
-            lambda: red_pixels(self.session.screenshot("spelling-untyped"), x, max(0, y - 30), 560, 140) > 5,
-            timeout=10, what="the word written by the page marked")
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -21,8 +21,6 @@ std::vector<std::string> locale_languages() {
   return languages;
 }
 
-}  // namespace
-
 void enable_spell_checking(WebKitWebContext* context) {
   if (webkit_web_context_get_spell_checking_enabled(context) != FALSE) return;  // another window's
   const std::vector<std::string> languages = locale_languages();
@@ -34,6 +32,17 @@ void enable_spell_checking(WebKitWebContext* context) {
   // Languages without an installed dictionary are skipped by WebKit.
   webkit_web_context_set_spell_checking_languages(context, names.data());
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
+}
+
+gboolean enable_now(gpointer context) {
+  enable_spell_checking(WEBKIT_WEB_CONTEXT(context));
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void enable_spell_checking_soon(WebKitWebContext* context) {
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, enable_now, g_object_ref(context), g_object_unref);
 }
 
 }  // namespace shell::gtk

@@ -6,7 +6,6 @@
 #include "owned.hpp"
 #include "page_download.hpp"
 #include "signals.hpp"
-#include "spell_checking.hpp"
 #include "web_process_sandbox.hpp"
 
 namespace shell::gtk {
@@ -78,12 +77,10 @@ WebView::WebView(WebKitWebView* view, platform::WindowEvents& events)
     : view_(sink_object(view)), content_(webkit_web_view_get_user_content_manager(view)), events_(events) {
   connect_signal(view_.get(), "decide-policy", &WebView::on_decide_policy, this);
   connect_signal(view_.get(), "load-changed", &WebView::on_load_changed, this);
-  connect_signal(view_.get(), "key-press-event", &WebView::on_key_press, this);
   connect_signal(view_.get(), "load-failed", &WebView::on_load_failed, this);
 }
 
 WebView::~WebView() {
-  if (spell_checking_source_ != 0) g_source_remove(spell_checking_source_);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   g_signal_handlers_disconnect_by_data(content_, this);
   webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kChannelName,
@@ -213,40 +210,12 @@ void WebView::open_requested_window(WebKitPolicyDecision* decision) {
 }
 
 void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer self) {
-  auto* web_view = static_cast<WebView*>(self);
   if (load_event == WEBKIT_LOAD_COMMITTED) {
+    auto* web_view = static_cast<WebView*>(self);
     const char* uri = webkit_web_view_get_uri(view);
     web_view->committed_uri_ = uri != nullptr ? uri : "";
     web_view->approved_uri_.clear();
   }
-  if (load_event == WEBKIT_LOAD_FINISHED) web_view->schedule_spell_checking();
-}
-
-// Reading the dictionaries holds the main thread: before the first load, or while its web
-// process starts, that delays the page; right after the load, the page's first frames. A
-// moment later the page has painted. A key pressed sooner switches it on at once, before
-// the view takes the key, so that what is typed is checked.
-void WebView::schedule_spell_checking() {
-  if (spell_checking_source_ != 0 || spell_checking_on_) return;
-  spell_checking_source_ = g_timeout_add(kSpellCheckingDelayMs, &WebView::on_spell_checking_due, this);
-}
-
-void WebView::switch_spell_checking_on() {
-  if (std::exchange(spell_checking_on_, true)) return;
-  if (spell_checking_source_ != 0) g_source_remove(std::exchange(spell_checking_source_, 0));
-  enable_spell_checking(webkit_web_view_get_context(view_.get()));
-}
-
-gboolean WebView::on_spell_checking_due(gpointer self) {
-  auto* web_view = static_cast<WebView*>(self);
-  web_view->spell_checking_source_ = 0;
-  web_view->switch_spell_checking_on();
-  return G_SOURCE_REMOVE;
-}
-
-gboolean WebView::on_key_press(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
-  static_cast<WebView*>(self)->switch_spell_checking_on();
-  return FALSE;
 }
 
 gboolean WebView::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*load_event*/,

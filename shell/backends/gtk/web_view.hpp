@@ -24,8 +24,6 @@ class WebView {
   // The name of the channel in both worlds, and of the shell's script world.
   static constexpr const char* kChannelName = "shell";
   static constexpr const char* kShellWorldName = "shell";
-  // After the first load has finished: long enough for its first frames.
-  static constexpr guint kSpellCheckingDelayMs = 1000;
 
   static Result<std::unique_ptr<WebView>> create(const platform::WindowSpec& spec,
                                                  platform::WindowEvents& events, WebKitWebContext* context);
@@ -43,8 +41,6 @@ class WebView {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer self);
-  static gboolean on_spell_checking_due(gpointer self);
-  static gboolean on_key_press(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent load_event, const char* failing_uri,
                                  GError* error, gpointer self);
   static void on_shell_world_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
@@ -52,8 +48,6 @@ class WebView {
   static gboolean on_page_world_message(WebKitUserContentManager* manager, JSCValue* value,
                                         WebKitScriptMessageReply* reply, gpointer self);
 
-  void schedule_spell_checking();
-  void switch_spell_checking_on();
   bool ask(const platform::Navigation& navigation);
   bool may_start(WebKitNavigationAction* action);
   gboolean decide_response(WebKitResponsePolicyDecision* decision);
@@ -69,8 +63,6 @@ class WebView {
   std::string approved_uri_;  // a top-frame load the hook has already allowed, now starting
   std::string refused_uri_;   // a top-frame load the hook refused at its response
   PendingNavigations pending_;
-  guint spell_checking_source_ = 0;  // from the first finished load until it is due
-  bool spell_checking_on_ = false;
 };
 
 }  // namespace shell::gtk
