@@ -2,6 +2,7 @@
 hosted application cannot be reached and its recovery, and a page whose process dies."""
 
 import contextlib
+import json
 import os
 import re
 import shutil
@@ -444,7 +445,7 @@ class LooksTest(WindowCase):
             timeout=10, what="the misspelled word marked")
 
     def test_a_word_typed_as_soon_as_the_page_is_there_is_marked_too(self):
-        # The dictionary is loaded once start-up is idle, not before the page is asked for.
+        # The dictionary is read when a field first takes the focus, just before the first key.
         self.start_app(env={"LANG": "fr_FR.UTF-8", "LANGUAGE": "fr_FR"})
         window = self.focus_page()
         self.run_in_page("document.getElementById('texte').focus(); report({event: 'focused'})")
@@ -454,6 +455,50 @@ class LooksTest(WindowCase):
         harness.wait_until(
             lambda: red_pixels(self.session.screenshot("spelling-early"), x, max(0, y - 30), 560, 140) > 5,
             timeout=10, what="the word typed early marked")
+
+    def test_the_first_field_focused_anywhere_turns_spelling_on(self):
+        # Each case replaces the page's field with another kind, in the same place, in a fresh
+        # app: the first field to take the focus is the one that turns spelling on.
+        style = "position:fixed;left:20px;top:20px;width:500px;height:60px;font-size:24px;border:0;outline:0;margin:0"
+        cases = {
+            "an editable area in a frame": f"""
+                var frame = document.createElement('iframe');
+                frame.style.cssText = {json.dumps(style)};
+                frame.onload = function() {{
+                    var inner = frame.contentDocument;
+                    inner.body.style.margin = '0';
+                    inner.body.innerHTML = '<div contenteditable spellcheck="true" '
+                        + 'style="height:60px;font-size:24px;outline:0"></div>';
+                    inner.querySelector('div').focus(); report({{event: 'focused'}});
+                }};
+                frame.src = '/frame.html';
+                document.body.appendChild(frame);""",
+            # Seen from outside, a field in a closed shadow tree is its host: the first key counts.
+            **{f"a text input in a shadow tree ({mode})": f"""
+                var host = document.createElement('div');
+                var input = document.createElement('input');
+                input.style.cssText = {json.dumps(style)};
+                input.spellcheck = true;
+                host.attachShadow({{mode: '{mode}'}}).appendChild(input);
+                document.body.appendChild(host);
+                input.focus(); report({{event: 'focused'}});""" for mode in ("open", "closed")},
+        }
+        for name, script in cases.items():
+            with self.subTest(name):
+                self.server.clear_reports()
+                app = self.start_app(env={"LANG": "fr_FR.UTF-8", "LANGUAGE": "fr_FR"})
+                window = self.focus_page()
+                self.run_in_page("document.getElementById('texte').remove();" + script)
+                self.server.wait_for_report(lambda r: r.get("event") == "focused")
+                x, y, _, _ = self.session.window_geometry(window)
+                self.session.xdotool("type", "--delay", "10", "mauvaismott ")
+                try:
+                    harness.wait_until(
+                        lambda: red_pixels(self.session.screenshot("spelling-" + re.sub(r"\W+", "-", name)), x,
+                                           max(0, y - 30), 560, 140) > 5,
+                        timeout=10, what=f"the word typed in {name} marked")
+                finally:
+                    app.stop()
 
 
 if __name__ == "__main__":

@@ -11,7 +11,6 @@
 #include "download_panel.hpp"
 #include "guarded.hpp"
 #include "signals.hpp"
-#include "spell_checking.hpp"
 #include "window_icon.hpp"
 #include "x11_startup.hpp"
 
@@ -35,7 +34,6 @@ Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(
   if (!web_view) {
     return web_view.error();
   }
-  enable_spell_checking_soon(webkit_web_view_get_context(WEBKIT_WEB_VIEW(web_view.value()->widget())));
   // The page loads before the window is built and presented: the load starts the web
   // process, which then comes up while GTK realizes and maps the window, instead of after.
   // Nothing the window adds to the view reacts to the load before the loop runs again. The

@@ -4,12 +4,28 @@
 
 #include <webkit2/webkit2.h>
 
+#include "owned.hpp"
+
 namespace shell::gtk {
 
-// Turns spell checking on for the context once the main loop is idle. Loading a dictionary
-// blocks the calling thread (a French one takes 100 to 250 ms here); at idle the load has been
-// issued and the window shown, so the web process starts meanwhile instead of afterwards,
-// and the dictionary is there before anyone can type.
-void enable_spell_checking_soon(WebKitWebContext* context);
+// Turns spell checking on for the view's context the first time a text field or an editable
+// area of one of its frames takes the focus. Reading a dictionary blocks the main thread (a
+// French one takes 100 to 250 ms here) and keeps 17 MiB: read at start, it held up the web
+// process coming up, and a session in which nothing is typed never needs it. The focus comes
+// before the first key, so the words typed in that field are checked from the first one.
+class SpellCheckingOnFirstEdit {
+ public:
+  explicit SpellCheckingOnFirstEdit(WebKitWebView* view);
+  ~SpellCheckingOnFirstEdit();
+  SpellCheckingOnFirstEdit(const SpellCheckingOnFirstEdit&) = delete;
+  SpellCheckingOnFirstEdit& operator=(const SpellCheckingOnFirstEdit&) = delete;
+
+ private:
+  static void on_editing(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer self);
+
+  WebKitUserContentManager* content_;  // the view's
+  WebKitWebContext* context_;          // the view's
+  OwnedUserScript script_;             // gone once spelling is on
+};
 
 }  // namespace shell::gtk

@@ -74,7 +74,10 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
 }
 
 WebView::WebView(WebKitWebView* view, platform::WindowEvents& events)
-    : view_(sink_object(view)), content_(webkit_web_view_get_user_content_manager(view)), events_(events) {
+    : view_(sink_object(view)),
+      content_(webkit_web_view_get_user_content_manager(view)),
+      events_(events),
+      spelling_(view) {
   connect_signal(view_.get(), "decide-policy", &WebView::on_decide_policy, this);
   connect_signal(view_.get(), "load-changed", &WebView::on_load_changed, this);
   connect_signal(view_.get(), "load-failed", &WebView::on_load_failed, this);

@@ -16,6 +16,7 @@
 #include "pending_navigations.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
+#include "spell_checking.hpp"
 
 namespace shell::gtk {
 
@@ -63,6 +64,7 @@ class WebView {
   std::string approved_uri_;  // a top-frame load the hook has already allowed, now starting
   std::string refused_uri_;   // a top-frame load the hook refused at its response
   PendingNavigations pending_;
+  SpellCheckingOnFirstEdit spelling_;  // before the view goes, which holds its content manager
 };
 
 }  // namespace shell::gtk
