@@ -16,6 +16,9 @@ METRICS = [
 ]
 RATIO_METRICS = ["window_map_ms", "dom_content_loaded_ms", "first_paint_ms", "pss_mib"]
 FLOOR = "bare-shm"
+# The app confines its web processes and the floor does not; this floor does, like for like.
+CONFINED_FLOOR = "bare-confined"
+FLOOR_NAMES = {FLOOR: "the floor's", CONFINED_FLOOR: "the sandboxed floor's"}
 
 
 def summary(values):
@@ -73,20 +76,24 @@ def absolute_table(results, subjects, labels, page):
 
 
 def targets(results, pages, idle_window_s, clock_ticks):
-    """[(target, verdict)] for the application against the floor, from the paired ratios."""
-    def ratio_check(metric, page, limit, label):
+    """[(target, verdict)] for the application against each floor that ran, from the paired ratios."""
+    def ratio_check(metric, page, floor, limit, label):
         runs = results.get(page, {})
-        ratio = paired_ratio(runs.get("app", []), runs.get(FLOOR, []), metric)
+        ratio = paired_ratio(runs.get("app", []), runs.get(floor, []), metric)
         if ratio is None:
             return label, "not measured"
         return label, f"{'met' if ratio <= limit else 'missed'} ({ratio:.2f}×)"
 
     checks = []
-    for page in pages:
-        checks.append(ratio_check("dom_content_loaded_ms", page, 0.95,
-                                  f"DOMContentLoaded ≤ 0.95 × the floor's, {page} page"))
-        checks.append(ratio_check("first_paint_ms", page, 0.95, f"First paint ≤ 0.95 × the floor's, {page} page"))
-    checks.append(ratio_check("pss_mib", pages[0], 1.0, f"PSS ≤ 1.0 × the floor's, {pages[0]} page"))
+    for floor, name in FLOOR_NAMES.items():
+        if floor == CONFINED_FLOOR and floor not in results.get(pages[0], {}):
+            continue
+        for page in pages:
+            checks.append(ratio_check("dom_content_loaded_ms", page, floor, 0.95,
+                                      f"DOMContentLoaded ≤ 0.95 × {name}, {page} page"))
+            checks.append(ratio_check("first_paint_ms", page, floor, 0.95,
+                                      f"First paint ≤ 0.95 × {name}, {page} page"))
+        checks.append(ratio_check("pss_mib", pages[0], floor, 1.0, f"PSS ≤ 1.0 × {name}, {pages[0]} page"))
     runs = results.get(pages[0], {})
     ours = summary(run.get("idle_cpu_percent") for run in runs.get("app", []))
     floor = summary(run.get("idle_cpu_percent") for run in runs.get(FLOOR, []))

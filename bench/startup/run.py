@@ -39,11 +39,12 @@ LABELS = {
     "app": "App (uxa-desktop-loopback)",
     "app-unconfined": "App, web process sandbox off",
     "bare-shm": "Bare window, DMA-BUF off (the floor)",
+    "bare-confined": "Bare window, DMA-BUF off, sandboxed",
     "bare": "Bare window, WebKit's defaults",
     "chromium": "Chromium --app",
     "gnome-web": "GNOME Web application mode",
 }
-DEFAULT_SUBJECTS = ["app", "bare-shm", "bare", "chromium", "gnome-web"]
+DEFAULT_SUBJECTS = ["app", "bare-shm", "bare-confined", "bare", "chromium", "gnome-web"]
 GNOME_WEB_APP_ID = "org.gnome.Epiphany.WebApp_bench"
 WINDOW_SIZE = (1200, 820)  # the application's main window, so every subject lays out the same viewport
 
@@ -68,6 +69,9 @@ def subject_command(subject, bin_dir, url, profile):
         return [str(bin_dir / "startup_bare_window"), url], {}
     if subject == "bare-shm":
         return [str(bin_dir / "startup_bare_window"), url], {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
+    if subject == "bare-confined":
+        # The floor with the web processes confined as the app confines them: like for like.
+        return [str(bin_dir / "startup_bare_window"), "--sandbox", url], {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
     if subject == "gnome-web":
         return gnome_web_command(url, profile), {}
     argv = ["chromium", f"--app={url}", f"--user-data-dir={profile}", "--no-first-run",
@@ -281,7 +285,8 @@ def parse_arguments():
 
 def check_programs(bin_dir, subjects):
     needed = {"app": "uxa-desktop-loopback", "app-unconfined": "uxa-desktop-loopback",
-              "bare": "startup_bare_window", "bare-shm": "startup_bare_window"}
+              "bare": "startup_bare_window", "bare-shm": "startup_bare_window",
+              "bare-confined": "startup_bare_window"}
     if not os.access(bin_dir / "startup_map_watcher", os.X_OK):
         raise SystemExit(f"{bin_dir / 'startup_map_watcher'} is missing: build the startup_bench target first")
     for subject in subjects:
