@@ -492,10 +492,10 @@ class LooksTest(WindowCase):
                 self.server.wait_for_report(lambda r: r.get("event") == "focused")
                 x, y, _, _ = self.session.window_geometry(window)
                 self.session.xdotool("type", "--delay", "10", "mauvaismott ")
+                shot = "spelling-" + re.sub(r"\W+", "-", name).strip("-")
                 try:
                     harness.wait_until(
-                        lambda: red_pixels(self.session.screenshot("spelling-" + re.sub(r"\W+", "-", name)), x,
-                                           max(0, y - 30), 560, 140) > 5,
+                        lambda: red_pixels(self.session.screenshot(shot), x, max(0, y - 30), 560, 140) > 5,
                         timeout=10, what=f"the word typed in {name} marked")
                 finally:
                     app.stop()
