@@ -617,12 +617,21 @@ class TrayHostTest(AppCase):
                                   "RegisteredStatusNotifierItems"], check=False)
         return re.findall(r"'([^']*)'", reply.stdout) if reply.returncode == 0 else []
 
-    def wait_until_shown_by(self, host, name):
-        try:
-            harness.wait_until(lambda: name in self.registered_items(), timeout=60,
-                               what=f"{name} registered with the panel")
-        except harness.HarnessError as error:
-            raise harness.HarnessError(f"{error}; the panel's errors: {host.errors[-5:]}") from None
+    def wait_until_shown_by(self, host, name, timeout=60.0, restarts=3):
+        """The panel that shows the item, once one does. On a loaded machine the panel can
+        die as it starts, its tray asking its own watcher before that is ready ("Pattern
+        match failure" after ServiceUnknown or UnknownObject from its own connection); it is
+        then started again, as a session restarts its panel, and the item must come to it."""
+        deadline = time.monotonic() + timeout
+        while name not in self.registered_items():
+            if host.popen.poll() is not None and restarts > 0:
+                restarts -= 1
+                host = self.start_host()
+            if time.monotonic() > deadline:
+                raise harness.HarnessError(f"timed out after {timeout:.0f} s waiting for {name} registered with "
+                                           f"the panel; the panel's errors: {host.errors[-5:]}")
+            time.sleep(0.1)
+        return host
 
     def picture(self, name):
         """A screenshot of the panel once it has had a moment to draw the item."""
@@ -639,8 +648,7 @@ class TrayHostTest(AppCase):
         app = self.start_app("--au-demarrage")
         name = self.item_name(app)
         time.sleep(self.HOST_DELAY)
-        host = self.start_host()
-        self.wait_until_shown_by(host, name)
+        host = self.wait_until_shown_by(self.start_host(), name)
         self.picture("tray-host-after")
 
         host.stop()
