@@ -1,7 +1,7 @@
-// Any bytes must give a URL or a failure without crashing, a parsed URL's serialisation
-// must parse back to itself, and the plain-address path must agree with the state machine
-// wherever it answers. The input also runs as "BASE\nINPUT": the
-// parser drops newlines anyway, so the first one is free to separate the two.
+// Any bytes must give a URL or a failure without crashing, a parsed URL's offsets must
+// describe its serialisation, which must parse back to itself, and the plain-address path must agree with the
+// state machine wherever it answers. The input also runs as "BASE\nINPUT": the parser drops newlines anyway,
+// so the first one is free to separate the two.
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +20,7 @@ void require(bool condition) {
 }
 
 void check_round_trip(const url::Url& parsed) {
+  require(parsed.validate());
   const std::string href(parsed.href());
   const url::ParseResult again = url::parse(href);
   require(again.has_value());
@@ -39,6 +40,7 @@ void check_paths_agree(std::string_view input) {
   if (!plain) return;
   const url::ParseResult full = url::detail::parse_with_state_machine(input, nullptr);
   require(full.has_value());
+  require(plain->validate());
   require(full->href() == plain->href());
   require(full->host() == plain->host() && full->pathname() == plain->pathname());
   require(full->query() == plain->query() && full->fragment() == plain->fragment());

@@ -130,4 +130,34 @@ Origin Url::origin() const {
   return Origin::opaque();
 }
 
+// The layout the parser writes: "scheme:", then "//" and the authority when there is a
+// host, the path (after "/." when a hostless path starts with "//"), "?query", "#fragment".
+bool Url::validate() const {
+  const auto size = static_cast<std::uint32_t>(buffer_.size());
+  const auto at = [this, size](std::uint32_t offset, char expected) {
+    return offset < size && buffer_[offset] == expected;
+  };
+  if (scheme_end_ == 0 || !at(scheme_end_, ':')) return false;
+  if (has_host_) {
+    if (!at(scheme_end_ + 1, '/') || !at(scheme_end_ + 2, '/') || opaque_path_) return false;
+    if (username_end_ < scheme_end_ + 3 || host_start_ < username_end_) return false;
+    if (host_start_ > username_end_ && !at(host_start_ - 1, '@')) return false;
+  } else if (username_end_ != scheme_end_ + 1 || host_start_ != username_end_ || host_end_ != host_start_) {
+    return false;
+  }
+  if (port_end_ < host_end_) return false;
+  if (port_) {
+    if (!at(host_end_, ':') || std::to_string(*port_) != slice(host_end_ + 1, port_end_)) return false;
+  } else if (port_end_ != host_end_) {
+    return false;
+  }
+  const bool dot_before_path = path_start_ == port_end_ + 2 && !has_host_ && at(port_end_, '/') &&
+                               at(port_end_ + 1, '.') && at(path_start_, '/') && at(path_start_ + 1, '/');
+  if (path_start_ != port_end_ && !dot_before_path) return false;
+  if (path_end_ < path_start_ || query_end_ < path_end_ || query_end_ > size) return false;
+  if (has_query_ != at(path_end_, '?') || (!has_query_ && query_end_ != path_end_)) return false;
+  if (has_query_ && query_end_ == path_end_) return false;
+  return has_fragment_ ? at(query_end_, '#') : query_end_ == size;
+}
+
 }  // namespace url

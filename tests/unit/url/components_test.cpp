@@ -103,6 +103,7 @@ TEST(Components, DefaultConstructedUrlAnswersEmpty) {
   EXPECT_EQ(blank.hash(), "");
   EXPECT_EQ(blank.query(), std::nullopt);
   EXPECT_TRUE(blank.origin().is_opaque());
+  EXPECT_FALSE(blank.validate());  // no scheme: nothing a parse could have made
 }
 
 struct FailureCase {
@@ -133,3 +134,10 @@ INSTANTIATE_TEST_SUITE_P(Errors, FailureDescription,
                                          FailureCase{"sc://a b/", "host-invalid-code-point"}));
 
 }  // namespace
+
+TEST(Components, AskingAFailureForItsUrlEndsTheProcess) {
+  const url::ParseResult failed = url::parse("no scheme here");
+  ASSERT_FALSE(failed);
+  EXPECT_DEATH(static_cast<void>(failed.value()), "");
+  EXPECT_DEATH(static_cast<void>(failed->href()), "");
+}

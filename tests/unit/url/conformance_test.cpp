@@ -17,6 +17,7 @@ using url_test::describe;
 using url_test::load_cases;
 
 void expect_components(const url::Url& u, const json& expected) {
+  EXPECT_TRUE(u.validate());
   EXPECT_EQ(u.href(), expected.at("href").get<std::string>());
   EXPECT_EQ(u.protocol(), expected.at("protocol").get<std::string>());
   EXPECT_EQ(u.username(), expected.at("username").get<std::string>());

@@ -67,6 +67,7 @@ TEST(HostileInput, MegabyteShapesParse) {
       EXPECT_FALSE(result.error().description.empty());
       continue;
     }
+    EXPECT_TRUE(result->validate());
     if (!shape.expected_pathname.empty()) {
       EXPECT_EQ(result->pathname(), shape.expected_pathname);
     }

@@ -4,6 +4,7 @@
 // serialisation, components and origins.
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,8 @@ struct Failure {
 
 class ParseResult;
 
-// Parses `input` against `base` (absolute when null). Never fails for lack of memory or on
-// odd bytes: any input gives a URL or a Failure.
+// Parses `input` against `base` (absolute when null). Any bytes give a URL or a Failure;
+// like every std::string, the result throws std::bad_alloc when memory runs out.
 ParseResult parse(std::string_view input, const Url* base = nullptr);
 
 // The default port of a special scheme ("http" 80, "https" 443, "ws" 80, "wss" 443, "ftp" 21).
@@ -55,7 +56,8 @@ class Origin {
 // independent values.
 class Url {
  public:
-  // The URL API's getters.
+  // The URL API's getters. Each view points into this Url's own serialisation: it dies with
+  // the Url, and with any assignment to it. Keep a std::string where it must outlive either.
   [[nodiscard]] std::string_view href() const;
   [[nodiscard]] std::string_view protocol() const;  // with the ":"
   [[nodiscard]] std::string_view username() const;
@@ -78,6 +80,11 @@ class Url {
 
   [[nodiscard]] std::string serialize(bool exclude_fragment = false) const;
   [[nodiscard]] Origin origin() const;
+
+  // Whether the component offsets describe the serialisation: in order, inside it, and each
+  // at the delimiter it stands for. Every URL that parse() returns answers true; the tests
+  // and fuzzers ask, so a builder that misplaces an offset is caught where it happens.
+  [[nodiscard]] bool validate() const;
 
   friend bool operator==(const Url& a, const Url& b) { return a.href() == b.href(); }
 
@@ -112,17 +119,25 @@ class Url {
 };
 
 class ParseResult {
+  // Asking a failure for its URL is a programming error: it ends the process instead of
+  // reading an empty optional.
+  template <typename Optional>
+  static auto& checked(Optional& url) {
+    if (!url) std::abort();
+    return *url;
+  }
+
  public:
   ParseResult(Url value) : url_(std::move(value)) {}              // NOLINT(google-explicit-constructor)
   ParseResult(Failure failure) : failure_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] bool has_value() const { return url_.has_value(); }
   explicit operator bool() const { return has_value(); }
-  [[nodiscard]] Url& value() & { return *url_; }
-  [[nodiscard]] const Url& value() const& { return *url_; }
-  [[nodiscard]] Url&& value() && { return std::move(*url_); }
-  Url* operator->() { return &*url_; }
-  const Url* operator->() const { return &*url_; }
+  [[nodiscard]] Url& value() & { return checked(url_); }
+  [[nodiscard]] const Url& value() const& { return checked(url_); }
+  [[nodiscard]] Url&& value() && { return std::move(checked(url_)); }
+  Url* operator->() { return &checked(url_); }
+  const Url* operator->() const { return &checked(url_); }
   [[nodiscard]] const Failure& error() const { return failure_; }
 
  private:
