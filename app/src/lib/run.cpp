@@ -44,24 +44,24 @@ shell::WindowState::Settings window_state_settings() {
 
 shell::App assemble(shell::PlatformLoader platform, shell::LaunchContext launch, shell::Config config) {
   shell::AppBuilder builder(std::move(platform), std::move(launch));
-  // The order of this table is the order in which the shell sets the facilities up; the
-  // single-instance guard comes first so that a second launch hands over before anything
-  // else, the toolkit included, is loaded.
-  builder
-      .plugin(shell::SingleInstance(handle_second_launch))                       // 1
-      .plugin(shell::DeepLinks())                                                // 2
-      .plugin(shell::UrlLauncher())                                              // 3
-      .plugin(shell::LaunchAtLogin({.arguments = {std::string(kLoginMarker)}}))  // 4
-      .plugin(shell::WindowState(window_state_settings()))                       // 5
-      .plugin(shell::GlobalShortcuts(handle_shortcut))                           // 6
-      // What the application's code reaches through its handle must be there.
-      .require<shell::DeepLinks>()
+  // The facilities, in the order in which the shell sets them up: the single-instance guard
+  // comes first so that a second launch hands over before anything else, the toolkit
+  // included, is loaded.
+  builder.register_facility(shell::SingleInstance(handle_second_launch))
+      .register_facility(shell::DeepLinks())
+      .register_facility(shell::UrlLauncher())
+      .register_facility(shell::LaunchAtLogin({.arguments = {std::string(kLoginMarker)}}))
+      .register_facility(shell::WindowState(window_state_settings()))
+      .register_facility(shell::GlobalShortcuts(handle_shortcut));
+  // What the application's code reaches through its handle must be there.
+  builder.require<shell::DeepLinks>()
       .require<shell::UrlLauncher>()
       .require<shell::LaunchAtLogin>()
-      .require<shell::GlobalShortcuts>()
-      .setup(set_up)                                       // 7
-      .on_window_event(handle_window_event);               // 8
-  auto app = std::move(builder).build(std::move(config));  // 9
+      .require<shell::GlobalShortcuts>();
+  // Then the handlers: the set-up step, which runs once the event loop has started, and the
+  // window events.
+  builder.setup(set_up).on_window_event(handle_window_event);
+  auto app = std::move(builder).build(std::move(config));
   if (!app) fail_fatally(kStartFailed, app.error().description);
   return std::move(app).value();
 }
@@ -71,14 +71,13 @@ shell::App assemble(shell::PlatformLoader platform, shell::LaunchContext launch,
 int run_on(shell::PlatformLoader platform, shell::LaunchContext launch, std::string identifier) {
   shell::Config config = product_configuration(page_grants());
   config.identifier = std::move(identifier);
-  return assemble(std::move(platform), std::move(launch), std::move(config))
-      .run_until_exit(handle_run_event);  // 10
+  return assemble(std::move(platform), std::move(launch), std::move(config)).run_until_exit(handle_run_event);
 }
 
 void run(int argc, const char* const* argv) {
   assemble(shell::desktop_platform(), shell::LaunchContext::of_process(argc, argv),
            product_configuration(page_grants()))
-      .run(handle_run_event);  // 10
+      .run(handle_run_event);
 }
 
 }  // namespace uxa

@@ -121,10 +121,10 @@ class AppBuilder {
   AppBuilder(PlatformLoader loader, LaunchContext launch);
 
   // Facilities are assembled and started in the order they are registered.
-  AppBuilder& plugin(std::unique_ptr<Facility> facility);
+  AppBuilder& register_facility(std::unique_ptr<Facility> facility);
   template <class F>
-  requires std::derived_from<F, Facility> AppBuilder& plugin(F facility) {
-    return plugin(std::unique_ptr<Facility>(std::make_unique<F>(std::move(facility))));
+  requires std::derived_from<F, Facility> AppBuilder& register_facility(F facility) {
+    return register_facility(std::unique_ptr<Facility>(std::make_unique<F>(std::move(facility))));
   }
   // The build fails unless a facility of type F has been registered.
   template <class F>

@@ -71,7 +71,7 @@ int App::run_until_exit(RunEventHandler handler) && {
 AppBuilder::AppBuilder(PlatformLoader loader, LaunchContext launch)
     : loader_(std::move(loader)), launch_(std::move(launch)) {}
 
-AppBuilder& AppBuilder::plugin(std::unique_ptr<Facility> facility) {
+AppBuilder& AppBuilder::register_facility(std::unique_ptr<Facility> facility) {
   facilities_.push_back(std::move(facility));
   return *this;
 }

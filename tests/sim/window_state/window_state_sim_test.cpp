@@ -93,7 +93,7 @@ class WindowStateOnSim : public ::testing::Test {
   void run(sim::Desktop& desktop, const std::function<void(sim::Desktop&, const AppHandle&)>& script,
            Start start = {}) {
     AppBuilder builder(desktop.loader(), LaunchContext{{"/opt/test/app"}, folder_.string(), "/opt/test/app"});
-    builder.plugin(
+    builder.register_facility(
         WindowState({.file_name = ".window-state.json",
                      .flags = state_flags({StateFlag::size, StateFlag::position, StateFlag::maximized,
                                            StateFlag::decorations, StateFlag::fullscreen})}));

@@ -36,8 +36,8 @@ struct Fixture {
 
   AppBuilder builder() {
     AppBuilder builder(recording_loader(), testing::test_launch());
-    builder.plugin(std::make_unique<RecordingFacility>("first", journal));
-    builder.plugin(std::make_unique<RecordingFacility>("second", journal));
+    builder.register_facility(std::make_unique<RecordingFacility>("first", journal));
+    builder.register_facility(std::make_unique<RecordingFacility>("second", journal));
     return builder;
   }
 
@@ -81,11 +81,11 @@ TEST(AppLifecycle, AssemblesLoadsSetsUpAndStartsInRegistrationOrder) {
 TEST(AppLifecycle, FailedAssemblyIsTheBuildErrorAndLoadsNoBackend) {
   Fixture f;
   AppBuilder builder(f.recording_loader(), testing::test_launch());
-  builder.plugin(std::make_unique<RecordingFacility>("first", f.journal));
+  builder.register_facility(std::make_unique<RecordingFacility>("first", f.journal));
   auto broken = std::make_unique<RecordingFacility>("broken", f.journal);
   broken->failing_assembly("socket in use");
-  builder.plugin(std::move(broken));
-  builder.plugin(std::make_unique<RecordingFacility>("third", f.journal));
+  builder.register_facility(std::move(broken));
+  builder.register_facility(std::make_unique<RecordingFacility>("third", f.journal));
 
   auto app = std::move(builder).build(Config{});
   ASSERT_FALSE(app.has_value());
@@ -96,7 +96,7 @@ TEST(AppLifecycle, FailedAssemblyIsTheBuildErrorAndLoadsNoBackend) {
 TEST(AppLifecycle, AMissingRequiredFacilityFailsTheBuildBeforeAnythingIsAssembled) {
   Fixture f;
   auto builder = f.builder();
-  builder.plugin(UrlLauncher()).require<UrlLauncher>().require<GlobalShortcuts>();
+  builder.register_facility(UrlLauncher()).require<UrlLauncher>().require<GlobalShortcuts>();
   auto app = std::move(builder).build(Config{});
   ASSERT_FALSE(app.has_value());
   EXPECT_EQ(app.error().description, "the global-shortcut facility is not registered");
@@ -106,7 +106,7 @@ TEST(AppLifecycle, AMissingRequiredFacilityFailsTheBuildBeforeAnythingIsAssemble
 TEST(AppLifecycle, RequiredFacilitiesThatAreThereLetTheBuildGoOn) {
   Fixture f;
   auto builder = f.builder();
-  builder.plugin(UrlLauncher()).require<UrlLauncher>();
+  builder.register_facility(UrlLauncher()).require<UrlLauncher>();
   auto app = std::move(builder).build(Config{});
   ASSERT_TRUE(app.has_value()) << app.error().description;
   EXPECT_EQ(&app->handle().facility<UrlLauncher>(), app->handle().find_facility<UrlLauncher>());
@@ -136,7 +136,7 @@ TEST(AppLifecycle, TheApplicationEndsWithItsAppWhateverItsCallablesHold) {
   auto held = std::make_shared<std::optional<AppHandle>>();
   {
     AppBuilder builder(desktop.loader(), testing::test_launch());
-    builder.plugin(std::make_unique<HandleKeeper>(destroyed));
+    builder.register_facility(std::make_unique<HandleKeeper>(destroyed));
     // Each callable the application keeps holds a handle to it.
     builder.setup([held](const AppHandle& app) {
       *held = app;

@@ -20,7 +20,7 @@ TEST(UrlLauncher, InterceptionScriptGoesToEveryWindowInTheShellWorldUnlessSwitch
   for (const bool intercept : {true, false}) {
     sim::Desktop desktop;
     AppBuilder builder(desktop.loader(), testing::test_launch());
-    builder.plugin(UrlLauncher(UrlLauncher::Settings{intercept}));
+    builder.register_facility(UrlLauncher(UrlLauncher::Settings{intercept}));
     auto app = std::move(builder).build(Config{});
     ASSERT_TRUE(app.has_value()) << app.error().description;
     const AppHandle handle = app->handle();
@@ -43,7 +43,7 @@ TEST(UrlLauncher, InterceptionScriptGoesToEveryWindowInTheShellWorldUnlessSwitch
 TEST(UrlLauncher, OpensOnlyAbsoluteUrlsOnTheMainThread) {
   sim::Desktop desktop;
   AppBuilder builder(desktop.loader(), testing::test_launch());
-  builder.plugin(UrlLauncher());
+  builder.register_facility(UrlLauncher());
   auto app = std::move(builder).build(Config{});
   ASSERT_TRUE(app.has_value()) << app.error().description;
   const AppHandle handle = app->handle();
@@ -66,7 +66,8 @@ TEST(GlobalShortcuts, RegistersThroughTheBackendAndDeliversEachEvent) {
   sim::Desktop desktop;
   std::vector<std::string> events;
   AppBuilder builder(desktop.loader(), testing::test_launch());
-  builder.plugin(GlobalShortcuts([&](const AppHandle&, const Shortcut& shortcut, ShortcutState state) {
+  builder.register_facility(GlobalShortcuts([&](const AppHandle&, const Shortcut& shortcut,
+                                                ShortcutState state) {
     events.push_back(to_accelerator(shortcut) + (state == ShortcutState::pressed ? " pressed" : " released"));
   }));
   auto app = std::move(builder).build(Config{});

@@ -51,7 +51,7 @@ ChannelCase refused_body(const char* name, std::string body) {
 // An application with the URL launcher and the one grant under test.
 Result<App> build_with_launcher(sim::Desktop& desktop, Grant grant) {
   AppBuilder builder(desktop.loader(), testing::test_launch());
-  builder.plugin(UrlLauncher());
+  builder.register_facility(UrlLauncher());
   Config config;
   config.grants = {std::move(grant)};
   return std::move(builder).build(config);

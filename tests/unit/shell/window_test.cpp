@@ -31,7 +31,7 @@ struct WindowFixture : ::testing::Test {
     AppBuilder builder(desktop.loader(), testing::test_launch());
     auto facility = std::make_unique<RecordingFacility>("recorder", journal);
     facility->with_script(platform::UserScript{"facility();", false, platform::UserScript::World::shell});
-    builder.plugin(std::move(facility));
+    builder.register_facility(std::move(facility));
     if (configure) configure(builder);
     auto built = std::move(builder).build(Config{});
     ASSERT_TRUE(built.has_value()) << built.error().description;
@@ -301,7 +301,7 @@ TEST_F(WindowFixture, GeometryAndFocusEventsReachFacilitiesAndHandlerDespiteAThr
   auto thrower = std::make_unique<RecordingFacility>("thrower", journal);
   thrower->throwing_on_window_events();
   build([&](AppBuilder& builder) {
-    builder.plugin(std::move(thrower));
+    builder.register_facility(std::move(thrower));
     builder.on_window_event([journal = journal](const Window& window, WindowEvent& event) {
       std::string detail;
       if (event.kind() == WindowEvent::Kind::moved) {
