@@ -39,6 +39,13 @@ constexpr Modifiers operator|(Modifier a, Modifier b) {
   return Modifiers(a) | Modifiers(b);
 }
 
+// What "CmdOrCtrl" means in an accelerator: the modifier of the platform's menu keys.
+#ifdef __APPLE__
+inline constexpr Modifier kCommandOrControl = Modifier::super;
+#else
+inline constexpr Modifier kCommandOrControl = Modifier::control;
+#endif
+
 // The keys a shortcut or accelerator can name: letters, digits, space and a few others.
 // The function keys come last, in order.
 enum class Key : std::uint8_t {

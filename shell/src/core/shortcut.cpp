@@ -8,12 +8,6 @@ namespace shell {
 
 namespace {
 
-#ifdef __APPLE__
-constexpr Modifier kCommandOrControl = Modifier::super;
-#else
-constexpr Modifier kCommandOrControl = Modifier::control;
-#endif
-
 struct Name {
   std::string_view text;  // lower case
   Modifier modifier;

@@ -1,12 +1,10 @@
 #include <chrono>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "app_on_sim.hpp"
+#include "guard.hpp"
+#include "protocol.hpp"
 
 namespace uxa::testing {
 namespace {
@@ -14,25 +12,12 @@ namespace {
 using Sim = shell::sim::Desktop;
 using Sender = shell::platform::PageMessage::Sender;
 
-// What a second launch of the application sends the running one.
+// What a second launch of the application does: the guard's own encoding and hand-off.
 bool hand_off(const std::string& socket_path, const std::vector<std::string>& arguments) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socket_path.c_str(), sizeof(address.sun_path) - 1);
-  bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;  // NOLINT
-  if (sent) {
-    std::string message = "/home/someone";
-    message.append(2, '\0');
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-      if (i > 0) message.push_back('\0');
-      message += arguments[i];
-    }
-    sent = ::write(fd, message.data(), message.size()) == static_cast<ssize_t>(message.size());
-  }
-  ::close(fd);
-  return sent;
+  using shell::single_instance::Guard;
+  const std::string message = shell::single_instance::encode_message("/home/someone", arguments);
+  return Guard::hand_off_if_running(socket_path, message).kind ==
+         shell::single_instance::GuardOutcome::Kind::handed_off;
 }
 
 constexpr auto kSignInPage = "https://app.uxa.fr/connexion-bureau?code=abcdefgh%7E";

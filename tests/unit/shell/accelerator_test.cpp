@@ -8,12 +8,6 @@
 namespace shell {
 namespace {
 
-#ifdef __APPLE__
-constexpr Modifier kCommandOrControl = Modifier::super;
-#else
-constexpr Modifier kCommandOrControl = Modifier::control;
-#endif
-
 struct AcceleratorCase {
   const char* text;
   std::optional<Shortcut> expected;
@@ -83,6 +77,14 @@ TEST(ToAccelerator, WritesTheUsualNames) {
   EXPECT_EQ(to_accelerator(Shortcut{Modifier::control | Modifier::shift, Key::q}), "Control+Shift+Q");
   EXPECT_EQ(to_accelerator(Shortcut{Modifiers(), Key::f10}), "F10");
 }
+
+#ifdef __linux__
+// Linux desktops write their menu keys with Control; a Super binding would collide with the
+// desktop's own.
+TEST(ParseAccelerator, CommandOrControlIsControlOnLinux) {
+  EXPECT_EQ(parse_accelerator("CmdOrCtrl+Q"), parse_accelerator("Ctrl+Q"));
+}
+#endif
 
 }  // namespace
 }  // namespace shell

@@ -30,9 +30,8 @@ constexpr WindowRecord kTool{.width = 4294967295U,
                              .decorated = true,
                              .fullscreen = true};
 
-constexpr const char* kMainText =
-    "{\n"
-    "  \"main\": {\n"
+// Each record's members as the file has them, indented for their place in it.
+constexpr const char* kMainMembers =
     "    \"width\": 2400,\n"
     "    \"height\": 1640,\n"
     "    \"x\": -12,\n"
@@ -42,46 +41,31 @@ constexpr const char* kMainText =
     "    \"maximized\": true,\n"
     "    \"visible\": true,\n"
     "    \"decorated\": false,\n"
-    "    \"fullscreen\": false\n"
-    "  }\n"
-    "}";
+    "    \"fullscreen\": false\n";
+
+constexpr const char* kToolMembers =
+    "    \"width\": 4294967295,\n"
+    "    \"height\": 0,\n"
+    "    \"x\": -2147483648,\n"
+    "    \"y\": 2147483647,\n"
+    "    \"prev_x\": 0,\n"
+    "    \"prev_y\": 0,\n"
+    "    \"maximized\": false,\n"
+    "    \"visible\": false,\n"
+    "    \"decorated\": true,\n"
+    "    \"fullscreen\": true\n";
 
 TEST(StateFileFormat, WritesNoRecordsAsAnEmptyObject) {
   EXPECT_EQ(format_records({}), "{}");
 }
 
 TEST(StateFileFormat, WritesOneRecordMembersInOrderWithoutFinalLineFeed) {
-  EXPECT_EQ(format_records({{"main", kMain}}), kMainText);
+  EXPECT_EQ(format_records({{"main", kMain}}), std::string("{\n  \"main\": {\n") + kMainMembers + "  }\n}");
 }
 
 TEST(StateFileFormat, WritesRecordsInLabelOrderSeparatedByCommas) {
   const std::string expected =
-      "{\n"
-      "  \"main\": {\n"
-      "    \"width\": 2400,\n"
-      "    \"height\": 1640,\n"
-      "    \"x\": -12,\n"
-      "    \"y\": 48,\n"
-      "    \"prev_x\": 100,\n"
-      "    \"prev_y\": -200,\n"
-      "    \"maximized\": true,\n"
-      "    \"visible\": true,\n"
-      "    \"decorated\": false,\n"
-      "    \"fullscreen\": false\n"
-      "  },\n"
-      "  \"tool\": {\n"
-      "    \"width\": 4294967295,\n"
-      "    \"height\": 0,\n"
-      "    \"x\": -2147483648,\n"
-      "    \"y\": 2147483647,\n"
-      "    \"prev_x\": 0,\n"
-      "    \"prev_y\": 0,\n"
-      "    \"maximized\": false,\n"
-      "    \"visible\": false,\n"
-      "    \"decorated\": true,\n"
-      "    \"fullscreen\": true\n"
-      "  }\n"
-      "}";
+      std::string("{\n  \"main\": {\n") + kMainMembers + "  },\n  \"tool\": {\n" + kToolMembers + "  }\n}";
   // Inserted in the opposite order: the output must not depend on it.
   WindowRecords records;
   records.emplace("tool", kTool);
