@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "scratch_folder.hpp"
 #include "shell/app.hpp"
 #include "shell/sim/desktop.hpp"
 #include "shell/window.hpp"
@@ -55,17 +56,10 @@ struct Start {
 class WindowStateOnSim : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "window-state-sim.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(folder_.empty());
     ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     ::setenv("HOME", (folder_ / "home").c_str(), 1);             // NOLINT(concurrency-mt-unsafe)
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
   [[nodiscard]] fs::path state_file() const { return folder_ / "state" / kIdentifier / ".window-state.json"; }
 
   void write_state(const std::string& text) const {
@@ -130,7 +124,8 @@ class WindowStateOnSim : public ::testing::Test {
     run(desktop, script, start);
   }
 
-  fs::path folder_;
+  test_support::ScratchFolder scratch_{"window-state-sim."};
+  fs::path folder_{scratch_.path()};
 };
 
 void no_action(sim::Desktop& /*desktop*/, const AppHandle& /*app*/) {}

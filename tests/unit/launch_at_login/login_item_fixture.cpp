@@ -27,9 +27,7 @@ void restore(const char* name, const std::optional<std::string>& value) {
 }  // namespace
 
 void LoginItemFixture::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "login-item-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  root_ = pattern;
+  ASSERT_FALSE(root_.empty());
   std::filesystem::create_directories(home() / "Library");
   saved_home_ = environment("HOME");
   saved_config_home_ = environment("XDG_CONFIG_HOME");
@@ -40,8 +38,6 @@ void LoginItemFixture::SetUp() {
 void LoginItemFixture::TearDown() {
   restore("HOME", saved_home_);
   restore("XDG_CONFIG_HOME", saved_config_home_);
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
 }
 
 std::filesystem::path LoginItemFixture::expected_file(Mechanism mechanism, const std::string& name) const {

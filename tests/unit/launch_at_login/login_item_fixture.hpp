@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.hpp"
 #include "shell/launch_at_login.hpp"
 
 namespace login_item_test {
@@ -39,7 +40,8 @@ class LoginItemFixture : public ::testing::Test {
                                         std::string name = {}, std::string identifier = "fr.uxa.desktop");
 
  private:
-  std::filesystem::path root_;
+  test_support::ScratchFolder scratch_{"login-item-"};
+  std::filesystem::path root_{scratch_.path()};
   std::optional<std::string> saved_home_;
   std::optional<std::string> saved_config_home_;
 };

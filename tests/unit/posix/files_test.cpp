@@ -23,6 +23,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "scratch_folder.hpp"
+
 namespace shell::posix {
 namespace {
 
@@ -32,20 +34,7 @@ constexpr uid_t kNobody = 65534;
 
 class Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "posix-files-test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored)) {
-      if (entry.is_directory(ignored))
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(folder_, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
 
   static void write(const fs::path& file, const std::string& content) {
     std::ofstream(file, std::ios::binary) << content;
@@ -81,7 +70,8 @@ class Files : public ::testing::Test {
     return child;
   }
 
-  fs::path folder_;
+  test_support::ScratchFolder scratch_{"posix-files-test."};
+  fs::path folder_{scratch_.path()};
 };
 
 TEST_F(Files, ReadsAWholeFileUpToTheLimit) {

@@ -61,15 +61,6 @@ void leave_stale_socket(const std::string& path) {
   ::close(fd);
 }
 
-TemporaryFolder::TemporaryFolder() {
-  std::string pattern = "/tmp/dossier de test \xC3\xA9 XXXXXX";
-  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  ::rmdir(path_.c_str());
-}
-
 int launch_helper(const std::string& folder, std::vector<std::string> arguments,
                   const std::vector<std::string>& environment) {
   std::vector<std::string> variables = environment;

@@ -14,6 +14,7 @@
 
 #include "listener.hpp"
 #include "protocol.hpp"
+#include "scratch_folder.hpp"
 
 namespace shell::single_instance::testing {
 
@@ -37,18 +38,10 @@ std::size_t open_descriptor_count();
 // A socket bound at `path` and closed again: the file an instance leaves when it crashes.
 void leave_stale_socket(const std::string& path);
 
-// A fresh folder below /tmp whose name needs quoting and UTF-8, removed again at the end
-// (empty then); its mode is the user's alone.
-class TemporaryFolder {
+// A fresh folder whose name needs quoting and UTF-8; its mode is the user's alone.
+class TemporaryFolder : public test_support::ScratchFolder {
  public:
-  TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  ~TemporaryFolder();
-  [[nodiscard]] const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  TemporaryFolder() : ScratchFolder("dossier de test \xC3\xA9 ") {}
 };
 
 // Starts a helper program as a later launch would be started, in `folder`, with this

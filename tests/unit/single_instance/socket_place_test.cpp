@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.hpp"
+
 namespace shell::single_instance {
 namespace {
 
@@ -25,15 +27,7 @@ constexpr const char* kSharedPath = "/tmp/fr_uxa_desktop_si.sock";
 
 class SocketPlace : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "socket-place-test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
   // A folder made by `make` inside the test's folder.
   [[nodiscard]] std::string folder(const std::string& name, mode_t mode) const {
     const fs::path path = root_ / name;
@@ -42,7 +36,8 @@ class SocketPlace : public ::testing::Test {
     return path.string();
   }
 
-  fs::path root_;
+  test_support::ScratchFolder scratch_{"socket-place-test."};
+  fs::path root_{scratch_.path()};
 };
 
 TEST_F(SocketPlace, OnlyAPrivateFolderOfThisUserTakesTheSocket) {
