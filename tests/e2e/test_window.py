@@ -425,9 +425,14 @@ class LooksTest(WindowCase):
         os.makedirs(folder, exist_ok=True)
         shutil.copy(os.path.join(SOURCE_ROOT, "app", "icons", "128x128.png"), os.path.join(folder, "fr.uxa.desktop.png"))
         self.addCleanup(shutil.rmtree, os.path.join(self.session.env["XDG_DATA_HOME"], "icons"))
+        # The image comes first; the theme's icon takes its place once start-up is idle.
         self.start_app()
-        icon = self.session.run(["xprop", "-id", self.window(), "_NET_WM_ICON"]).stdout
-        self.assertIn("128 x 128", " ".join(re.findall(r"Icon \((\d+ x \d+)\)", icon)), icon[:200])
+        window = self.window()
+
+        def sizes():
+            icon = self.session.run(["xprop", "-id", window, "_NET_WM_ICON"]).stdout
+            return re.findall(r"Icon \((\d+ x \d+)\)", icon)
+        harness.wait_until(lambda: "128 x 128" in sizes(), what="the theme's icon on the window")
 
     def test_misspelled_words_are_marked_in_the_locale_s_language(self):
         self.start_app(env={"LANG": "fr_FR.UTF-8", "LANGUAGE": "fr_FR"})
