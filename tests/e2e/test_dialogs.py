@@ -19,7 +19,7 @@ SIGN_IN_PAGE = """
 DIALOG_PAGE = APP_PAGE + """
 <button id="imprimer" onclick="print()" style="display:block;width:300px;height:60px">Imprimer</button>
 <a id="lien" href="/autre-page" style="display:block;width:300px;height:60px">un lien</a>
-<input id="champ" style="display:block;width:300px">
+<input id="champ" style="display:block;width:300px;height:60px">
 <script>
 document.getElementById("champ").addEventListener("input", e => report({event: "typed", value: e.target.value}));
 </script>
@@ -178,21 +178,27 @@ class ContextMenuTest(DialogCase):
         # Off the menu, so that the keys start from its first entry.
         self.session.xdotool("mousemove", str(x + 600), str(y + 400))
 
-    def test_the_second_entry_over_a_link_copies_its_address(self):
-        for theme, name in ((None, "context-menu-light"), ("Adwaita:dark", "context-menu-dark")):
-            with self.subTest(theme=theme):
-                app = self.start_app(env={"GTK_THEME": theme} if theme else None)
-                self.main_window()
-                # Open the link, then copy its address: nothing in between opens windows elsewhere.
-                self.open_menu_on_link(name)
-                self.session.xdotool("key", "Down", "Down", "Return")
-                self.click_in_page("champ")
-                self.session.xdotool("click", "1")
-                self.session.xdotool("key", "ctrl+v")
-                typed = self.server.wait_for_report(lambda r: r.get("event") == "typed")
-                self.assertEqual(typed["value"], self.server.url("/autre-page"))
-                self.quit(app)
+    def copies_the_link_address_from_the_second_entry(self, screenshot, env=None):
+        app = self.start_app(env=env)
+        self.main_window()
+        # Open the link, then copy its address: nothing in between opens windows elsewhere.
+        self.open_menu_on_link(screenshot)
+        self.session.xdotool("key", "Down", "Down")
+        self.session.screenshot(screenshot + "-chosen")
+        self.session.xdotool("key", "Return")
+        self.click_in_page("champ")
+        self.session.xdotool("click", "1")
+        self.session.xdotool("key", "ctrl+v")
+        typed = self.server.wait_for_report(lambda r: r.get("event") == "typed")
+        self.assertEqual(typed["value"], self.server.url("/autre-page"))
+        self.quit(app)
 
+    def test_the_second_entry_over_a_link_copies_its_address(self):
+        self.copies_the_link_address_from_the_second_entry("context-menu-light")
+
+    def test_the_menu_is_the_same_in_the_dark_style(self):
+        self.copies_the_link_address_from_the_second_entry("context-menu-dark", env={"GTK_THEME": "Adwaita:dark"})
 
 if __name__ == "__main__":
     unittest.main()
+
