@@ -92,7 +92,6 @@ class PrintTest(DialogCase):
         self.main_window()
         self.run_in_page("setTimeout(() => { for (;;) print(); }, 0)")
         dialog = self.wait_for_dialog()
-        self.assertEqual(self.dialogs(), [(dialog, "Imprimer")])
         deadline = time.monotonic() + 3
         while time.monotonic() < deadline:
             self.assertLessEqual(len(self.dialogs()), 1)
@@ -106,11 +105,29 @@ class PrintTest(DialogCase):
             self.assertEqual(self.dialogs(), [])
             time.sleep(0.2)
         again = self.wait_for_dialog(timeout=10)
-        self.assertEqual(len(self.dialogs()), 1)
+        self.assertEqual(self.dialogs(), [(again, "Imprimer")])
         self.session.screenshot("print-dialog")
 
         self.press_in(again, "ctrl+q")
         self.assert_quit_with_geometry_saved(app)
+
+    def test_ctrl_q_and_the_tray_s_quit_end_the_app_while_a_print_dialog_is_up(self):
+        for way in ("ctrl+q", "Quitter Uxa"):
+            with self.subTest(way=way):
+                if os.path.exists(self.state_file()):
+                    os.remove(self.state_file())
+                app = self.start_app()
+                try:
+                    self.main_window()
+                    self.run_in_page("print()")
+                    dialog = self.wait_for_dialog()
+                    if way == "ctrl+q":
+                        self.press_in(dialog, "ctrl+q")
+                    else:
+                        self.choose(app, way, reply_expected=False)
+                    self.assert_quit_with_geometry_saved(app)
+                finally:
+                    app.stop()  # the next way starts its own instance
 
     def test_a_click_that_prints_opens_the_dialog_each_time(self):
         app = self.start_app()
