@@ -157,6 +157,31 @@ class ScriptDialogsTest(DialogCase):
         with open(self.state_file(), encoding="utf-8") as state:
             self.assertIn("main", json.load(state))
 
+    def test_a_page_that_asks_to_be_kept_is_kept_or_left_as_the_user_answers(self):
+        app = self.start_app()
+        self.run_in_page("window.addEventListener('beforeunload', e => { e.preventDefault(); e.returnValue = 'x'; });"
+                         "report({event: 'armed'})")
+        self.server.wait_for_report(lambda r: r.get("event") == "armed")
+        # WebKit asks only on a page the user has touched.
+        self.click_in_page("champ")
+        self.session.xdotool("click", "1")
+        for key, left in (("Escape", False), ("Return", True)):
+            with self.subTest(key=key):
+                self.server.clear_reports()
+                self.run_in_page("location.href = '/autre-page'")
+                dialog = self.wait_for_dialog()
+                self.assertEqual(self.dialogs(), [(dialog, "Uxa")])
+                if not left:
+                    self.session.screenshot("leave-page-dialog")
+                self.press_in(dialog, key)
+                harness.wait_until(lambda: not self.dialogs(), what="the dialog closed")
+                if left:
+                    self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/autre-page")
+                else:
+                    self.run_in_page("report({event: 'still', path: location.pathname})")
+                    self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "still")["path"], "/")
+        self.quit(app)
+
     def test_confirm_and_prompt_give_the_page_what_the_user_answered(self):
         app = self.start_app(env={"GTK_THEME": "Adwaita:dark"})
         self.main_window()
