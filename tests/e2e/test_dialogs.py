@@ -8,7 +8,7 @@ import time
 import unittest
 
 import harness
-from test_app import APP_PAGE, AppCase
+from test_app import APP, APP_PAGE, AppCase
 
 SECRET = "SECRETCODE123"
 # The sign-in page, which greets the user with a dialog while its address holds the code.
@@ -129,6 +129,28 @@ class PrintTest(DialogCase):
                 finally:
                     app.stop()  # the next way starts its own instance
 
+    def test_what_the_user_prints_to_a_file_lands_there(self):
+        # The file printer writes beside the program's working folder unless told otherwise.
+        folder = os.path.join(self.session.root, "impressions")
+        os.makedirs(folder, exist_ok=True)
+        output = os.path.join(folder, "output.pdf")
+        if os.path.exists(output):
+            os.remove(output)
+        app = self.session.spawn(["sh", "-c", 'cd "$1" && exec "$2"', "sh", folder, APP],
+                                 env={"ASAN_OPTIONS": "detect_leaks=0"})
+        self._apps.append(app)
+        self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/", timeout=30)
+        self.click_in_page("imprimer")
+        self.session.xdotool("click", "1")
+        dialog = self.wait_for_dialog(timeout=10)
+        self.press_in(dialog, "Down", "Return")  # the only printer, then Print
+        harness.wait_until(lambda: os.path.exists(output) and os.path.getsize(output) > 0, timeout=30,
+                           what="the printed file")
+        harness.wait_until(lambda: not self.dialogs(), what="the print dialog closed")
+        with open(output, "rb") as printed:
+            self.assertEqual(printed.read(5), b"%PDF-")
+        self.quit(app)
+
     def test_a_click_that_prints_opens_the_dialog_each_time(self):
         app = self.start_app()
         for attempt in range(2):
@@ -243,4 +265,5 @@ class ContextMenuTest(DialogCase):
 
 if __name__ == "__main__":
     unittest.main()
+
 
