@@ -87,7 +87,8 @@ bool keeps_context_menu_action(WebKitContextMenuAction action) {
   }
 }
 
-std::vector<bool> kept_context_menu_entries(const std::vector<std::optional<WebKitContextMenuAction>>& entries) {
+std::vector<bool> kept_context_menu_entries(
+    const std::vector<std::optional<WebKitContextMenuAction>>& entries) {
   std::vector<bool> kept(entries.size(), false);
   bool after_kept_action = false;
   std::optional<std::size_t> waiting_separator;

@@ -15,7 +15,8 @@ bool keeps_context_menu_action(WebKitContextMenuAction action);
 
 // Which of a menu's entries, in order, stay: each is an action, or nothing for a separator.
 // The kept actions stay, and one separator between two of them where the menu had any.
-std::vector<bool> kept_context_menu_entries(const std::vector<std::optional<WebKitContextMenuAction>>& entries);
+std::vector<bool> kept_context_menu_entries(
+    const std::vector<std::optional<WebKitContextMenuAction>>& entries);
 
 // Trims each menu WebKit is about to show over the page in `view`.
 void show_only_working_context_items(WebKitWebView* view);

@@ -1,8 +1,8 @@
 #include "print_dialog.hpp"
 
-#include <gtk/gtkunixprint.h>
-
 #include <utility>
+
+#include <gtk/gtkunixprint.h>
 
 #include "dialog_keys.hpp"
 #include "guarded.hpp"
@@ -43,11 +43,11 @@ void PrintDialog::open(WebKitPrintOperation* operation) {
   operation_ = share_object(operation);
   auto* dialog = GTK_PRINT_UNIX_DIALOG(gtk_print_unix_dialog_new(title_.c_str(), window_));
   gtk_print_unix_dialog_set_manual_capabilities(
-      dialog, static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT |
-                                                GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_REVERSE |
-                                                GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE |
-                                                GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_GENERATE_PDF |
-                                                GTK_PRINT_CAPABILITY_GENERATE_PS));
+      dialog, static_cast<GtkPrintCapabilities>(
+                  GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT |
+                  GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_COPIES |
+                  GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_SCALE |
+                  GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_GENERATE_PS));
   gtk_print_unix_dialog_set_embed_page_setup(dialog, TRUE);
   if (GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation)) {
     gtk_print_unix_dialog_set_settings(dialog, settings);

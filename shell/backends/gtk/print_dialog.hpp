@@ -6,10 +6,10 @@
 // keep the user there. This one is an ordinary window of the loop, opened only as
 // PrintRequests allows.
 
+#include <string>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
-
-#include <string>
 
 #include "owned.hpp"
 #include "shell/platform.hpp"
@@ -20,7 +20,8 @@ namespace shell::gtk {
 
 class PrintDialog {
  public:
-  PrintDialog(GtkWindow* window, WebKitWebView* view, const WindowTexts& texts, platform::WindowEvents& events);
+  PrintDialog(GtkWindow* window, WebKitWebView* view, const WindowTexts& texts,
+              platform::WindowEvents& events);
   ~PrintDialog();
   PrintDialog(const PrintDialog&) = delete;
   PrintDialog& operator=(const PrintDialog&) = delete;

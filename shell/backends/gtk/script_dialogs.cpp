@@ -19,7 +19,8 @@ ScriptDialogs::~ScriptDialogs() {
   answer(GTK_RESPONSE_CANCEL);
 }
 
-gboolean ScriptDialogs::on_script_dialog(WebKitWebView* /*view*/, WebKitScriptDialog* request, gpointer self) {
+gboolean ScriptDialogs::on_script_dialog(WebKitWebView* /*view*/, WebKitScriptDialog* request,
+                                         gpointer self) {
   auto* dialogs = static_cast<ScriptDialogs*>(self);
   // A page waits for its dialog, so a second one at once is a page's other frame or process:
   // handled without a reference, WebKit answers it as dismissed.
@@ -33,10 +34,11 @@ void ScriptDialogs::open(WebKitScriptDialog* request) {
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(request);
   const bool leaving = type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
   // Only what the page says, as plain text; before leaving, the application's own question.
-  const char* message = leaving ? texts_.leave_page_question.c_str() : webkit_script_dialog_get_message(request);
-  GtkWidget* dialog =
-      gtk_message_dialog_new(window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                             GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", message != nullptr ? message : "");
+  const char* message =
+      leaving ? texts_.leave_page_question.c_str() : webkit_script_dialog_get_message(request);
+  GtkWidget* dialog = gtk_message_dialog_new(
+      window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", message != nullptr ? message : "");
   gtk_window_set_title(GTK_WINDOW(dialog), texts_.dialog_title.c_str());
   switch (type) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:

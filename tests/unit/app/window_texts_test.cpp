@@ -49,7 +49,8 @@ TEST(WindowTexts, AreFrench) {
 }
 
 TEST(WindowTexts, TitleThePageDialogsWithTheAppNameWhateverTheAddress) {
-  for (const char* address : {"https://app.uxa.fr/", "http://127.0.0.1:47831/connexion-bureau?code=SECRET123"}) {
+  for (const char* address :
+       {"https://app.uxa.fr/", "http://127.0.0.1:47831/connexion-bureau?code=SECRET123"}) {
     EXPECT_EQ(main_window_texts(parsed(address)).dialog_title, "Uxa") << address;
   }
 }
