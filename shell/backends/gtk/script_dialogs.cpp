@@ -8,9 +8,9 @@
 
 namespace shell::gtk {
 
-ScriptDialogs::ScriptDialogs(GtkWindow* window, WebKitWebView* view, const WindowTexts& texts,
+ScriptDialogs::ScriptDialogs(GtkWindow* window, WebKitWebView* view, WindowTexts texts,
                              platform::WindowEvents& events)
-    : window_(window), view_(view), events_(events), texts_(texts) {
+    : window_(window), view_(view), events_(events), texts_(std::move(texts)) {
   connect_signal(view_, "script-dialog", &ScriptDialogs::on_script_dialog, this);
 }
 

@@ -18,8 +18,7 @@ namespace shell::gtk {
 
 class ScriptDialogs {
  public:
-  ScriptDialogs(GtkWindow* window, WebKitWebView* view, const WindowTexts& texts,
-                platform::WindowEvents& events);
+  ScriptDialogs(GtkWindow* window, WebKitWebView* view, WindowTexts texts, platform::WindowEvents& events);
   ~ScriptDialogs();
   ScriptDialogs(const ScriptDialogs&) = delete;
   ScriptDialogs& operator=(const ScriptDialogs&) = delete;
