@@ -41,7 +41,8 @@ gboolean PrintDialog::on_print(WebKitWebView* /*view*/, WebKitPrintOperation* op
 // What WebKit's own dialog offers, with its settings as the starting point.
 void PrintDialog::open(WebKitPrintOperation* operation) {
   operation_ = share_object(operation);
-  auto* dialog = GTK_PRINT_UNIX_DIALOG(gtk_print_unix_dialog_new(title_.c_str(), window_));
+  auto* dialog =
+      GTK_PRINT_UNIX_DIALOG(gtk_print_unix_dialog_new(title_.empty() ? nullptr : title_.c_str(), window_));
   gtk_print_unix_dialog_set_manual_capabilities(
       dialog, static_cast<GtkPrintCapabilities>(
                   GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT |

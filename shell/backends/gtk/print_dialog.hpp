@@ -37,7 +37,7 @@ class PrintDialog {
   GtkWindow* window_;
   WebKitWebView* view_;
   platform::WindowEvents& events_;
-  std::string title_;
+  std::string title_;  // empty: GTK names the dialog itself
   PrintRequests requests_;
   GtkWidget* dialog_ = nullptr;  // while open; a toplevel, which GTK keeps until destroyed
   OwnedObject<WebKitPrintOperation> operation_;

@@ -39,7 +39,10 @@ void ScriptDialogs::open(WebKitScriptDialog* request) {
   GtkWidget* dialog = gtk_message_dialog_new(
       window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", message != nullptr ? message : "");
-  gtk_window_set_title(GTK_WINDOW(dialog), texts_.dialog_title.c_str());
+  // A window given no words for its dialogs lends them its own title.
+  const char* title =
+      texts_.dialog_title.empty() ? gtk_window_get_title(window_) : texts_.dialog_title.c_str();
+  gtk_window_set_title(GTK_WINDOW(dialog), title != nullptr ? title : "");
   switch (type) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:
       gtk_dialog_add_button(GTK_DIALOG(dialog), texts_.ok_button.c_str(), GTK_RESPONSE_OK);
