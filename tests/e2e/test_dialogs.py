@@ -19,6 +19,7 @@ SIGN_IN_PAGE = """
 DIALOG_PAGE = APP_PAGE + """
 <button id="imprimer" onclick="print()" style="display:block;width:300px;height:60px">Imprimer</button>
 <a id="lien" href="/autre-page" style="display:block;width:300px;height:60px">un lien</a>
+<a id="ailleurs" href="https://example.org/ailleurs" style="display:block;width:300px;height:60px">ailleurs</a>
 <input id="champ" style="display:block;width:300px;height:60px">
 <script>
 document.getElementById("champ").addEventListener("input", e => report({event: "typed", value: e.target.value}));
@@ -234,8 +235,8 @@ class ScriptDialogsTest(DialogCase):
 
 
 class ContextMenuTest(DialogCase):
-    def open_menu_on_link(self, name):
-        x, y = self.click_in_page("lien")
+    def open_menu_on_link(self, name, link="lien"):
+        x, y = self.click_in_page(link)
         self.session.xdotool("click", "3")
         time.sleep(1)  # the menu has no title or owner to wait for
         self.session.screenshot(name)
@@ -259,6 +260,16 @@ class ContextMenuTest(DialogCase):
 
     def test_the_second_entry_over_a_link_copies_its_address(self):
         self.copies_the_link_address_from_the_second_entry("context-menu-light")
+
+    def test_its_first_entry_opens_a_foreign_link_where_the_navigation_policy_sends_it(self):
+        app = self.start_app()
+        self.main_window()
+        self.open_menu_on_link("context-menu-foreign", link="ailleurs")
+        self.session.xdotool("key", "Down", "Return")
+        harness.wait_until(lambda: "https://example.org/ailleurs" in self.opened(), what="the link handed over")
+        self.run_in_page("report({event: 'still', path: location.pathname})")
+        self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "still")["path"], "/")
+        self.quit(app)
 
     def test_the_menu_is_the_same_in_the_dark_style(self):
         self.copies_the_link_address_from_the_second_entry("context-menu-dark", env={"GTK_THEME": "Adwaita:dark"})
