@@ -61,6 +61,15 @@ shell::WindowTexts main_window_texts(const url::Url& app_address) {
       .reload_button = "Recharger",
       .find_placeholder = "Rechercher dans la page",
       .find_no_match = "Aucun résultat",
+      .dialog_title = "Uxa",
+      .ok_button = "OK",
+      .cancel_button = "Annuler",
+      .leave_page_question =
+          "Quitter cette page ? Les modifications que vous avez apportées pourraient ne pas "
+          "être enregistrées.",
+      .stay_button = "Rester sur la page",
+      .leave_button = "Quitter la page",
+      .print_title = "Imprimer",
   };
 }
 

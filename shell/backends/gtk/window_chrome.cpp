@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "context_menu.hpp"
 #include "guarded.hpp"
 #include "key_events.hpp"
 #include "owned.hpp"
@@ -43,8 +44,11 @@ WindowChrome::WindowChrome(GtkWindow* window, WebKitWebView* view, const platfor
       find_bar_(view, spec.texts),
       load_recovery_(view, spec.url, spec.texts.unreachable_page),
       crash_recovery_(view, spec.texts),
-      arrow_keys_(view, [this](const Shortcut& pressed) { key_left_to_the_window(pressed); }) {
+      arrow_keys_(view, [this](const Shortcut& pressed) { key_left_to_the_window(pressed); }),
+      print_dialog_(window, view, spec.texts, events),
+      script_dialogs_(window, view, spec.texts, events) {
   add_style_once();
+  show_only_working_context_items(view_);
   gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), find_bar_.widget());
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), crash_recovery_.widget());

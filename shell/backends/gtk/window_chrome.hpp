@@ -1,8 +1,8 @@
 #pragma once
 
 // What a web-app window adds around its web view: the keys of the window's roles, the mouse's
-// back and forward buttons and Control with the wheel for zoom, the find bar, and the
-// recovery of pages that fail to load or whose process dies.
+// back and forward buttons and Control with the wheel for zoom, the find bar, the recovery
+// of pages that fail to load or whose process dies, and the dialogs and menu a page opens.
 
 #include <functional>
 
@@ -13,6 +13,8 @@
 #include "crash_recovery.hpp"
 #include "find_bar.hpp"
 #include "load_recovery.hpp"
+#include "print_dialog.hpp"
+#include "script_dialogs.hpp"
 #include "shell/platform.hpp"
 #include "shell/window_keys.hpp"
 
@@ -52,6 +54,8 @@ class WindowChrome {
   LoadRecovery load_recovery_;
   CrashRecovery crash_recovery_;
   ArrowKeys arrow_keys_;
+  PrintDialog print_dialog_;
+  ScriptDialogs script_dialogs_;
 };
 
 }  // namespace shell::gtk

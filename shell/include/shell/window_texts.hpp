@@ -2,7 +2,7 @@
 
 // The words that a window's own furniture shows, in the application's language: the page
 // shown when the window's site cannot be reached, the notice of a page that keeps crashing,
-// and the find bar. The shell has none of its own.
+// the find bar and the dialogs a page opens. The shell has none of its own.
 
 #include <string>
 
@@ -18,6 +18,15 @@ struct WindowTexts {
   std::string reload_button;   // under that notice
   std::string find_placeholder;
   std::string find_no_match;
+  // The dialogs a page opens (alert, confirm, prompt, the question before leaving a page),
+  // under the application's name: a page's address may carry what is not for the screen.
+  std::string dialog_title;
+  std::string ok_button;
+  std::string cancel_button;
+  std::string leave_page_question;  // the page asks to be kept; the text is never the page's
+  std::string stay_button;
+  std::string leave_button;
+  std::string print_title;  // the print dialog's
 };
 
 }  // namespace shell

@@ -40,6 +40,19 @@ TEST(WindowTexts, AreFrench) {
   EXPECT_EQ(texts.crashed_notice, "La page d'Uxa s'est arrêtée plusieurs fois de suite.");
   EXPECT_EQ(texts.find_placeholder, "Rechercher dans la page");
   EXPECT_EQ(texts.find_no_match, "Aucun résultat");
+  EXPECT_EQ(texts.ok_button, "OK");
+  EXPECT_EQ(texts.cancel_button, "Annuler");
+  EXPECT_EQ(texts.stay_button, "Rester sur la page");
+  EXPECT_EQ(texts.leave_button, "Quitter la page");
+  EXPECT_EQ(texts.print_title, "Imprimer");
+  EXPECT_NE(texts.leave_page_question.find("Quitter cette page ?"), std::string::npos);
+}
+
+TEST(WindowTexts, TitleThePageDialogsWithTheAppNameWhateverTheAddress) {
+  for (const char* address :
+       {"https://app.uxa.fr/", "http://127.0.0.1:47831/connexion-bureau?code=SECRET123"}) {
+    EXPECT_EQ(main_window_texts(parsed(address)).dialog_title, "Uxa") << address;
+  }
 }
 
 }  // namespace
