@@ -273,6 +273,7 @@ class RecoveryTest(WindowCase):
         cls.pages = dict(cls.server.pages)
         for path, (content_type, body, disposition) in BROKEN_DOWNLOADS.items():
             cls.pages[path] = (content_type, body, {"Content-Disposition": disposition})
+        cls.pages["/coupe"] = ("text/html", harness.Reset())
         cls.server.close()
 
     def bring_server_up(self):
@@ -388,6 +389,22 @@ class RecoveryTest(WindowCase):
                 self.run_in_page("report({event: 'state', marque: window.marque})")
                 self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "state")["marque"], mark)
                 self.assertEqual(self.server.requests.count(path), 1)
+
+    def test_a_failing_address_deeper_in_the_app_is_retried_and_the_start_is_one_key_away(self):
+        self.bring_server_up()
+        self.start_app()
+        self.run_in_page("location.href = '/coupe'")
+        # The reset link shows the page; failures at about 0, 2 and 6 s, the next not before 14 s.
+        harness.wait_until(lambda: self.server.requests.count("/coupe") >= 3, timeout=15,
+                           what="the failed address tried again")
+        self.session.screenshot("unreachable-page-deeper")
+        self.session.xdotool("windowactivate", "--sync", self.window())
+        self.key("Return")  # « Réessayer », which has the focus
+        harness.wait_until(lambda: self.server.requests.count("/coupe") == 4, timeout=3, what="the retry at once")
+        self.assertNotIn("/", self.server.requests[1:])
+        self.server.clear_reports()
+        self.key("Tab", "Return")  # « Revenir à l'accueil d'Uxa », next to it
+        self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/", timeout=5)
 
     def test_an_error_page_the_server_sends_is_left_as_it_is(self):
         self.pages = {path: page for path, page in self.pages.items() if path != "/"}  # "/" answers 404
