@@ -402,6 +402,9 @@ class RecoveryTest(WindowCase):
         self.key("Return")  # « Réessayer », which has the focus
         harness.wait_until(lambda: self.server.requests.count("/coupe") == 4, timeout=3, what="the retry at once")
         self.assertNotIn("/", self.server.requests[1:])
+        # That retry failed at once and the page comes back, which shows nowhere outside; the
+        # next retry is 16 s away.
+        time.sleep(1)
         self.server.clear_reports()
         self.key("Tab", "Return")  # « Revenir à l'accueil d'Uxa », next to it
         self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/", timeout=5)
