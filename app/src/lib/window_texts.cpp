@@ -56,8 +56,8 @@ std::string unreachable_page(std::string_view host, std::string_view start) {
          "<button id=\"accueil\" hidden data-start=\"" +
          html_escaped(start) +
          "\" onclick=\"location.replace(this.dataset.start)\">Revenir à l'accueil d'Uxa</button>"
-         "<script>{const "
-         "b=document.getElementById(\"accueil\");b.hidden=b.dataset.start===location.href;}</script>"
+         "<script>{const b=document.getElementById(\"accueil\");"
+         "b.hidden=b.dataset.start===location.href;}</script>"
          "</main></body></html>";
 }
 
