@@ -18,6 +18,8 @@ import re
 import select
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import tempfile
 import threading
@@ -469,8 +471,16 @@ def start_sway_session():
     return SwaySession()
 
 
+class Reset:
+    """A page whose connection the server resets: at once, before any answer, or after the
+    headers and a first part of a body that it promised longer."""
+
+    def __init__(self, after_headers=False):
+        self.after_headers = after_headers
+
+
 class PageServer:
-    """Serves `pages` ({path: (content type, text or bytes[, extra headers])}) on 127.0.0.1
+    """Serves `pages` ({path: (content type, text, bytes or a Reset[, extra headers])}) on 127.0.0.1
     and records traffic: the paths in `requests`, the paths with their headers in
     `request_headers`.
 
@@ -509,6 +519,9 @@ class PageServer:
                     self.send_response(404)
                     self.end_headers()
                     return
+                if isinstance(page[1], Reset):
+                    self._reset(page)
+                    return
                 body = page[1] if isinstance(page[1], bytes) else page[1].encode()
                 self.send_response(200)
                 for name, value in (page[2] if len(page) > 2 else {}).items():
@@ -519,6 +532,21 @@ class PageServer:
                 self.send_header("Cache-Control", "no-store")
                 self.end_headers()
                 self.wfile.write(body)
+
+            def _reset(self, page):
+                if page[1].after_headers:
+                    self.send_response(200)
+                    for name, value in (page[2] if len(page) > 2 else {}).items():
+                        self.send_header(name, value)
+                    self.send_header("Content-Type", page[0])
+                    self.send_header("Content-Length", "100000")
+                    self.end_headers()
+                    self.wfile.write(b"x" * 1000)
+                    self.wfile.flush()
+                # Closing with a zero linger time sends a reset instead of an orderly end.
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self.connection.close()
+                self.close_connection = True
 
             def _answer_command(self):
                 try:

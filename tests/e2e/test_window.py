@@ -12,6 +12,7 @@ import subprocess
 import threading
 import time
 import unittest
+import urllib.parse
 
 import harness
 from test_app import APP, APP_PAGE, PORT, AppCase
@@ -253,6 +254,16 @@ class FaultyServer:
             connection.close()
 
 
+# Attachments whose answer goes wrong: a file name with a NUL or a CR in it, sent encoded or
+# raw (a raw NUL makes the headers unreadable), and a body cut off by a reset.
+BROKEN_DOWNLOADS = {
+    "/nul-encode": ("text/plain", b"abc", "attachment; filename*=UTF-8''a%00b.txt"),
+    "/cr-brut": ("text/plain", b"abc", 'attachment; filename="a\rb.txt"'),
+    "/nul-brut": ("text/plain", b"abc", 'attachment; filename="a\x00b.txt"'),
+    "/coupe-en-route": ("application/octet-stream", harness.Reset(after_headers=True), 'attachment; filename="c.bin"'),
+}
+
+
 class RecoveryTest(WindowCase):
     """The page server is down when each test starts; the test brings it up."""
 
@@ -260,6 +271,9 @@ class RecoveryTest(WindowCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.pages = dict(cls.server.pages)
+        for path, (content_type, body, disposition) in BROKEN_DOWNLOADS.items():
+            cls.pages[path] = (content_type, body, {"Content-Disposition": disposition})
+        cls.pages["/coupe"] = ("text/html", harness.Reset())
         cls.server.close()
 
     def bring_server_up(self):
@@ -331,6 +345,69 @@ class RecoveryTest(WindowCase):
                     app.stop()
                     faulty.close()
                     self.server.close()
+
+    def second_launch(self, *arguments):
+        self.assertEqual(subprocess.run([APP, *arguments], env=self.session.env, timeout=30).returncode, 0)
+
+    def test_a_sign_in_link_that_comes_while_the_page_is_shown_loads_and_stays(self):
+        sign_in = "/connexion-bureau?code=abcdefgh~"
+        for server_back_first in (True, False):
+            with self.subTest(server_back_before_the_link=server_back_first):
+                # Failures at about 0, 2 and 6 s: no retry of the start is due before 14 s.
+                started = time.monotonic()
+                app = self.start_unreachable(wait=7.5)
+                try:
+                    if server_back_first:
+                        self.bring_server_up()
+                    self.second_launch("uxa://auth?code=abcdefgh~")  # it brings the window forward too
+                    if not server_back_first:
+                        time.sleep(1)  # the refused sign-in load fails at once; its retry is 2 s away
+                        self.bring_server_up()
+                    # A retry asks for the address WebKit reports as failed, which writes the "~" as it is.
+                    self.server.wait_for_report(
+                        lambda r: r.get("event") == "loaded" and urllib.parse.unquote(r["path"]) == sign_in, timeout=6)
+                    self.second_launch()
+                    # Past the time the start address was due again, had its retries gone on.
+                    time.sleep(max(0.0, 15 - (time.monotonic() - started)))
+                    self.assertEqual(self.server.requests, ["/connexion-bureau"])
+                finally:
+                    app.stop()
+                    self.server.close()
+
+    def test_a_download_whose_answer_fails_leaves_the_page_as_it_was(self):
+        self.bring_server_up()
+        self.start_app()
+        for mark, path in enumerate(BROKEN_DOWNLOADS):
+            with self.subTest(path=path):
+                self.server.clear_reports()
+                self.run_in_page(f"window.marque = {mark}; report({{event: 'armed'}})")
+                self.server.wait_for_report(lambda r: r.get("event") == "armed")
+                self.run_in_page(f"{{ const a = document.createElement('a'); a.href = '{path}'; "
+                                 "document.body.append(a); a.click(); a.remove(); }")
+                harness.wait_until(lambda: path in self.server.requests, what=f"the request of {path}")
+                time.sleep(1)  # a page put in its place would come at once
+                self.run_in_page("report({event: 'state', marque: window.marque})")
+                self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "state")["marque"], mark)
+                self.assertEqual(self.server.requests.count(path), 1)
+
+    def test_a_failing_address_deeper_in_the_app_is_retried_and_the_start_is_one_key_away(self):
+        self.bring_server_up()
+        self.start_app()
+        self.run_in_page("location.href = '/coupe'")
+        # The reset link shows the page; failures at about 0, 2 and 6 s, the next not before 14 s.
+        harness.wait_until(lambda: self.server.requests.count("/coupe") >= 3, timeout=15,
+                           what="the failed address tried again")
+        self.session.screenshot("unreachable-page-deeper")
+        self.session.xdotool("windowactivate", "--sync", self.window())
+        self.key("Return")  # « Réessayer », which has the focus
+        harness.wait_until(lambda: self.server.requests.count("/coupe") == 4, timeout=3, what="the retry at once")
+        self.assertNotIn("/", self.server.requests[1:])
+        # That retry failed at once and the page comes back, which shows nowhere outside; the
+        # next retry is 16 s away.
+        time.sleep(1)
+        self.server.clear_reports()
+        self.key("Tab", "Return")  # « Revenir à l'accueil d'Uxa », next to it
+        self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/", timeout=5)
 
     def test_an_error_page_the_server_sends_is_left_as_it_is(self):
         self.pages = {path: page for path, page in self.pages.items() if path != "/"}  # "/" answers 404

@@ -30,25 +30,34 @@ std::string html_escaped(std::string_view text) {
   return escaped;
 }
 
-// Self-contained: the network is what is missing, so the page loads nothing.
-std::string unreachable_page(std::string_view host) {
+// Self-contained: the network is what is missing, so the page loads nothing. It stands at the
+// address that failed; when that is not the app's own start, a page deeper in the app that
+// keeps failing must not hold the user, so a second button leads back to the start.
+std::string unreachable_page(std::string_view host, std::string_view start) {
   return "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><meta name=\"color-scheme\" "
          "content=\"light dark\"><title>Uxa</title><style>"
          "body{font-family:system-ui,sans-serif;display:flex;align-items:center;justify-content:center;"
          "height:100vh;margin:0;color:#333;background:#fafafa}"
          "main{max-width:32em;padding:2em;text-align:center}"
          "h1{font-size:1.3em;font-weight:600;margin:0 0 .6em}p{margin:0 0 1.4em;color:#666}"
-         "button{font:inherit;padding:.5em 1.4em;border:1px solid #bbb;border-radius:6px;background:#fff;"
-         "cursor:pointer}"
+         "button{font:inherit;padding:.5em 1.4em;margin:0 .3em;border:1px solid #bbb;border-radius:6px;"
+         "background:#fff;cursor:pointer}"
+         "#accueil{border-color:transparent;background:transparent;text-decoration:underline}"
          // Follows the desktop's dark style as the window's own chrome does.
          "@media(prefers-color-scheme:dark){body{color:#eee;background:#242424}p{color:#aaa}"
-         "button{color:inherit;background:#353535;border-color:#555}}"
+         "button{color:inherit;background:#353535;border-color:#555}"
+         "#accueil{border-color:transparent;background:transparent}}"
          "</style></head><body><main>"
          "<h1>Uxa ne parvient pas à joindre " +
          html_escaped(host) +
          "</h1>"
          "<p>Vérifiez votre connexion à Internet. Uxa réessaiera automatiquement dans quelques instants.</p>"
          "<button id=\"reessayer\" autofocus onclick=\"location.replace(location.href)\">Réessayer</button>"
+         "<button id=\"accueil\" hidden data-start=\"" +
+         html_escaped(start) +
+         "\" onclick=\"location.replace(this.dataset.start)\">Revenir à l'accueil d'Uxa</button>"
+         "<script>{const b=document.getElementById(\"accueil\");"
+         "b.hidden=b.dataset.start===location.href;}</script>"
          "</main></body></html>";
 }
 
@@ -56,7 +65,7 @@ std::string unreachable_page(std::string_view host) {
 
 shell::WindowTexts main_window_texts(const url::Url& app_address) {
   return shell::WindowTexts{
-      .unreachable_page = unreachable_page(app_address.hostname()),
+      .unreachable_page = unreachable_page(app_address.hostname(), app_address.href()),
       .crashed_notice = "La page d'Uxa s'est arrêtée plusieurs fois de suite.",
       .reload_button = "Recharger",
       .find_placeholder = "Rechercher dans la page",

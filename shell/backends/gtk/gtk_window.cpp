@@ -235,7 +235,7 @@ Result<double> GtkNativeWindow::scale_factor() {
 }
 
 Status GtkNativeWindow::load_url(std::string_view url) {
-  web_view_->load(url);
+  if (web_view_->load(url)) chrome_->navigation_requested();
   return {};
 }
 

@@ -15,14 +15,19 @@ std::string origin_of(const char* uri) {
   return text ? text.get() : "";
 }
 
-// A refusal by a policy, a download taking over, or a load the user replaced is no failure
-// of the site.
-bool is_site_failure(const GError* error) {
+FailureCause cause_of(const GError* error, bool unanswered) {
+  if (unanswered) return FailureCause::no_answer;
+  // A refusal by a policy, a download taking over, or a load the user replaced is no failure
+  // of the site.
   if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
-      error->domain == WEBKIT_DOWNLOAD_ERROR) {
-    return false;
+      error->domain == WEBKIT_DOWNLOAD_ERROR ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) != FALSE) {
+    return FailureCause::replaced;
   }
-  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) == FALSE;
+  // The HTTP library's own errors come after the server answered: headers it cannot parse
+  // (a NUL in a file name, say), a body it cannot decode, redirects without end.
+  if (error->domain == SOUP_SESSION_ERROR) return FailureCause::bad_answer;
+  return FailureCause::unreachable;
 }
 
 guint seconds_timer(std::chrono::seconds delay, GSourceFunc callback, gpointer data) {
@@ -62,6 +67,13 @@ bool LoadRecovery::is_own(const char* uri) const {
   return !origin_.empty() && origin_of(uri) == origin_;
 }
 
+void LoadRecovery::navigation_requested() {
+  failed_uri_.clear();
+  remove_timer(retry_timer_);
+  newer_request_ = true;
+  schedule_.reset();  // should it fail too, it is a first failure
+}
+
 void LoadRecovery::retry_now() {
   if (failed_uri_.empty()) return;
   const std::string uri = std::exchange(failed_uri_, {});
@@ -75,12 +87,14 @@ void LoadRecovery::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
   auto* recovery = static_cast<LoadRecovery*>(self);
   if (event == WEBKIT_LOAD_FINISHED && std::exchange(recovery->failure_finishing_, false)) return;
   if (recovery->showing_page_) {
+    if (event == WEBKIT_LOAD_COMMITTED) recovery->shown_ = Shown::own_page;
     if (event == WEBKIT_LOAD_FINISHED) recovery->showing_page_ = false;
     return;
   }
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       // Whatever loads now replaces the failed address, the retry included.
+      recovery->newer_request_ = false;
       recovery->failed_uri_.clear();
       recovery->gave_up_waiting_ = false;
       remove_timer(recovery->retry_timer_);
@@ -92,6 +106,7 @@ void LoadRecovery::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
       break;
     case WEBKIT_LOAD_COMMITTED:
       remove_timer(recovery->answer_timer_);
+      recovery->shown_ = Shown::site_page;
       break;
     case WEBKIT_LOAD_FINISHED:
       recovery->schedule_.reset();
@@ -111,8 +126,18 @@ bool LoadRecovery::handle_failure(const char* uri, const GError* error) {
   remove_timer(answer_timer_);
   const bool unanswered = std::exchange(gave_up_waiting_, false);
   // Without a page of the application's, failures stay WebKit's, which shows its own.
-  if (page_.empty() || showing_page_ || !is_own(uri) || (!unanswered && !is_site_failure(error))) {
-    return false;
+  if (page_.empty() || showing_page_) return false;
+  const FailedLoad failed{.cause = cause_of(error, unanswered),
+                          .own_origin = is_own(uri),
+                          .superseded = newer_request_,
+                          .shown = shown_};
+  switch (outcome_of(failed)) {
+    case FailureOutcome::keep_page:
+      return true;  // WebKit's error page would replace what the user has, or what comes next
+    case FailureOutcome::engine_page:
+      return false;
+    case FailureOutcome::unreachable_page:
+      break;
   }
 
   failed_uri_ = uri;

@@ -1,16 +1,18 @@
 #pragma once
 
-// Brings back a window whose own site could not be loaded. A failed or unanswered main-frame
-// load of an address on the window's origin shows the application's page for it, at the
-// address that failed, and that address is tried again: on a growing schedule, at once when
-// the network changes, and when the window is brought forward. Other sites' failures, and
-// error pages that a server sends, are left as WebKit shows them.
+// Brings back a window whose own site could not be reached. A main-frame load of an address
+// on the window's origin that finds no server, or no answer, shows the application's page for
+// it, at the address that failed, and that address is tried again: on a growing schedule, at
+// once when the network changes, and when the window is brought forward, until any other load
+// takes its place. Other sites' failures, and error pages that a server sends, are left as
+// WebKit shows them; an answer that cannot be read leaves the page the user was on.
 
 #include <string>
 
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/load_failure.hpp"
 #include "shell/retry_schedule.hpp"
 
 namespace shell::gtk {
@@ -26,6 +28,10 @@ class LoadRecovery {
   [[nodiscard]] bool waiting() const { return !failed_uri_.empty(); }
   // Tries the failed address now, when there is one.
   void retry_now();
+  // Someone asked the view for another load: it wins over the failed address and over a load
+  // still under way, whose failure then changes nothing. Its own start would tell the same,
+  // but only after a retry asked for in between had replaced it.
+  void navigation_requested();
 
  private:
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
@@ -48,6 +54,8 @@ class LoadRecovery {
   bool showing_page_ = false;  // the application's page is loading, not a page of the site
   bool failure_finishing_ = false;
   bool gave_up_waiting_ = false;
+  bool newer_request_ = false;  // asked for, and not started yet
+  Shown shown_ = Shown::nothing;
   guint retry_timer_ = 0;
   guint answer_timer_ = 0;
 };

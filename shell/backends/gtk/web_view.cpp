@@ -96,13 +96,14 @@ GtkWidget* WebView::widget() const {
 }
 
 // The shell's own loads are the top frame's by definition: decided here, before WebKit starts.
-void WebView::load(std::string_view url) {
+bool WebView::load(std::string_view url) {
   const platform::Navigation navigation{std::string(url)};
   if (!ask(navigation)) {
-    return;
+    return false;
   }
   approved_uri_ = navigation.url;
   webkit_web_view_load_uri(view_.get(), navigation.url.c_str());
+  return true;
 }
 
 void WebView::evaluate(std::string_view script) {

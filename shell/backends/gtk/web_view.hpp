@@ -35,7 +35,8 @@ class WebView {
   WebView& operator=(const WebView&) = delete;
 
   [[nodiscard]] GtkWidget* widget() const;
-  void load(std::string_view url);
+  // Whether the load was let through and has begun.
+  bool load(std::string_view url);
   void evaluate(std::string_view script);
 
  private:

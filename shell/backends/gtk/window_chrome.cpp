@@ -136,10 +136,16 @@ void WindowChrome::perform(WindowRole role) {
       webkit_web_view_set_zoom_level(view_, kDefaultZoom);
       break;
     case WindowRole::back:
-      if (webkit_web_view_can_go_back(view_) != FALSE) webkit_web_view_go_back(view_);
+      if (webkit_web_view_can_go_back(view_) != FALSE) {
+        load_recovery_.navigation_requested();
+        webkit_web_view_go_back(view_);
+      }
       break;
     case WindowRole::forward:
-      if (webkit_web_view_can_go_forward(view_) != FALSE) webkit_web_view_go_forward(view_);
+      if (webkit_web_view_can_go_forward(view_) != FALSE) {
+        load_recovery_.navigation_requested();
+        webkit_web_view_go_forward(view_);
+      }
       break;
     case WindowRole::find:
       find_bar_.open();
@@ -162,10 +168,13 @@ void WindowChrome::reload(bool bypass_cache) {
     crash_recovery_.reload_for_user(bypass_cache);
   } else if (load_recovery_.waiting()) {
     load_recovery_.retry_now();
-  } else if (bypass_cache) {
-    webkit_web_view_reload_bypass_cache(view_);
   } else {
-    webkit_web_view_reload(view_);
+    load_recovery_.navigation_requested();
+    if (bypass_cache) {
+      webkit_web_view_reload_bypass_cache(view_);
+    } else {
+      webkit_web_view_reload(view_);
+    }
   }
 }
 

@@ -32,6 +32,8 @@ class WindowChrome {
 
   // The window was brought forward: a page that failed is tried again at once.
   void window_shown();
+  // The shell asked the view for a load, which takes the place of any retry.
+  void navigation_requested() { load_recovery_.navigation_requested(); }
   // Where other furniture floats over the page.
   [[nodiscard]] GtkOverlay* overlay() const { return GTK_OVERLAY(overlay_); }
 

@@ -9,9 +9,11 @@
 namespace shell {
 
 struct WindowTexts {
-  // A whole HTML document, shown in place of a page of the window's own origin that could not
-  // be loaded. It stands at the address that failed, so loading its own location (for example
-  // with location.replace(location.href)) tries that address again.
+  // A whole HTML document, shown in place of a page of the window's own origin whose server
+  // could not be reached. It stands at the address that failed, so loading its own location
+  // (for example with location.replace(location.href)) tries that address again; that address
+  // may lie deeper than the window's start, to which the document may offer a way back. The
+  // document's own loads are navigations of the window like any other.
   // Without it such failures show WebKit's own words and are not tried again.
   std::string unreachable_page;
   std::string crashed_notice;  // the page stopped working again and again

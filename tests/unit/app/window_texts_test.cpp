@@ -21,6 +21,24 @@ TEST(UnreachablePage, NamesTheHostSaysItWillRetryAndOffersToRetryNow) {
   EXPECT_NE(page.find("onclick=\"location.replace(location.href)\">Réessayer</button>"), std::string::npos);
 }
 
+TEST(UnreachablePage, OffersTheWayBackToTheStartOnlyWhereItDoesNotStandThere) {
+  const std::string page =
+      main_window_texts(parsed("https://app.uxa.fr:8443/tableau?vue=1")).unreachable_page;
+  // Hidden unless the failed address, where the page stands, is another than the start.
+  EXPECT_NE(page.find("<button id=\"accueil\" hidden data-start=\"https://app.uxa.fr:8443/tableau?vue=1\" "
+                      "onclick=\"location.replace(this.dataset.start)\">Revenir à l'accueil d'Uxa</button>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("b.hidden=b.dataset.start===location.href;"), std::string::npos) << page;
+}
+
+TEST(UnreachablePage, WritesTheStartAddressAsAnAttributeValue) {
+  // A quote ends the attribute, an ampersand starts a character reference: both escaped.
+  const std::string page = main_window_texts(parsed("https://app.uxa.fr/?a=\"b\"&c=<d>")).unreachable_page;
+  EXPECT_NE(page.find("data-start=\"https://app.uxa.fr/?a=%22b%22&amp;c=%3Cd%3E\""), std::string::npos)
+      << page;
+}
+
 TEST(UnreachablePage, LoadsNothingFromTheNetwork) {
   const std::string page = main_window_texts(parsed("https://app.uxa.fr/")).unreachable_page;
   for (const char* reference : {"src=", "href=", "url(", "@import"}) {

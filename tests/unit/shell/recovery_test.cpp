@@ -1,4 +1,5 @@
-// When a page that failed is tried again, and what a view does when its page keeps crashing.
+// When a page that failed is tried again, which failures the window's own page stands in for,
+// and what a view does when its page keeps crashing.
 
 #include <chrono>
 #include <vector>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/crash_policy.hpp"
+#include "shell/load_failure.hpp"
 #include "shell/retry_schedule.hpp"
 
 namespace shell {
@@ -32,6 +34,54 @@ TEST(RetrySchedule, StartsOverAfterASuccess) {
   schedule.reset();
   EXPECT_EQ(delays(schedule, 3), (std::vector<long>{2, 4, 8}));
 }
+
+struct FailureCase {
+  const char* name;
+  FailedLoad load;
+  FailureOutcome expected;
+};
+
+class FailureOutcomes : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureOutcomes, OnlyAnUnreachableOwnSiteGetsTheWindowsPage) {
+  const FailureCase& c = GetParam();
+  EXPECT_EQ(outcome_of(c.load), c.expected) << c.name;
+}
+
+using enum FailureCause;
+using enum FailureOutcome;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailureOutcomes,
+    ::testing::Values(
+        FailureCase{"own site refused, nothing shown yet",
+                    {unreachable, true, false, Shown::nothing},
+                    unreachable_page},
+        FailureCase{"own site reset from a page of it",
+                    {unreachable, true, false, Shown::site_page},
+                    unreachable_page},
+        FailureCase{
+            "own site's retry failed again", {unreachable, true, false, Shown::own_page}, unreachable_page},
+        FailureCase{"own site silent", {no_answer, true, false, Shown::site_page}, unreachable_page},
+        FailureCase{"another site unreachable", {unreachable, false, false, Shown::site_page}, engine_page},
+        FailureCase{"another site silent", {no_answer, false, false, Shown::nothing}, engine_page},
+        FailureCase{"a blocked foreign load", {replaced, false, false, Shown::site_page}, engine_page},
+        FailureCase{"a download took over", {replaced, true, false, Shown::site_page}, engine_page},
+        FailureCase{"unreadable headers from a page of the site",
+                    {bad_answer, true, false, Shown::site_page},
+                    keep_page},
+        FailureCase{
+            "unreadable headers at the first load", {bad_answer, true, false, Shown::nothing}, engine_page},
+        FailureCase{
+            "unreadable headers for a retry", {bad_answer, true, false, Shown::own_page}, engine_page},
+        FailureCase{"a failed retry a sign-in load came after",
+                    {unreachable, true, true, Shown::own_page},
+                    keep_page},
+        FailureCase{
+            "a silent load a newer one came after", {no_answer, true, true, Shown::site_page}, keep_page},
+        FailureCase{"a foreign failure a newer load came after",
+                    {unreachable, false, true, Shown::site_page},
+                    keep_page}));
 
 using Decision = CrashPolicy::Decision;
 
