@@ -1,6 +1,8 @@
 #include "instance_fixture.hpp"
 
 #include <algorithm>
+#include <array>
+#include <csignal>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +61,55 @@ void leave_stale_socket(const std::string& path) {
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
   ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
   ::close(fd);
+}
+
+namespace {
+
+int listen_at(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 8) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+StandInBus::StandInBus(Server server) : path_("/tmp/" + unique_identifier() + ".bus") {
+  if (server == Server::this_process) {
+    listening_ = listen_at(path_);
+    if (listening_ < 0) ADD_FAILURE() << "no stand-in bus";
+    return;
+  }
+  std::array<int, 2> ready{};
+  if (::pipe(ready.data()) != 0) return;
+  server_ = ::fork();
+  if (server_ == 0) {
+    ::close(ready[0]);
+    const char answer = listen_at(path_) >= 0 ? 'y' : 'n';
+    static_cast<void>(::write(ready[1], &answer, 1));
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char answer = 'n';
+  if (server_ < 0 || ::read(ready[0], &answer, 1) != 1 || answer != 'y') ADD_FAILURE() << "no stand-in bus";
+  ::close(ready[0]);
+}
+
+StandInBus::~StandInBus() {
+  if (listening_ >= 0) ::close(listening_);
+  if (server_ > 0) {
+    ::kill(server_, SIGKILL);
+    ::waitpid(server_, nullptr, 0);
+  }
+  ::unlink(path_.c_str());
 }
 
 TemporaryFolder::TemporaryFolder() {

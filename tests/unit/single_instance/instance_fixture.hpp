@@ -56,6 +56,25 @@ class TemporaryFolder {
 int launch_helper(const std::string& folder, std::vector<std::string> arguments,
                   const std::vector<std::string>& environment = {});
 
+// A listening socket standing in for a session bus, as far as a launch can tell who serves
+// it: by this process, or by a child of its own that does nothing else. Its address, in the
+// bus's form, goes in DBUS_STARTER_ADDRESS.
+class StandInBus {
+ public:
+  enum class Server : bool { this_process, another_process };
+  explicit StandInBus(Server server);
+  StandInBus(const StandInBus&) = delete;
+  StandInBus& operator=(const StandInBus&) = delete;
+  ~StandInBus();
+  [[nodiscard]] std::string address() const { return "unix:path=" + path_ + ",guid=0123456789abcdef"; }
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int listening_ = -1;  // this process's socket, when it serves
+  pid_t server_ = -1;   // the child that serves otherwise
+};
+
 class InstanceSocketTest : public ::testing::Test {
  protected:
   InstanceSocketTest();
