@@ -1,21 +1,23 @@
 #include "bus_start.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
 #ifdef __linux__
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
+#include <array>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <string>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "posix/descriptor.hpp"
 #include "posix/files.hpp"
+#include "posix/io.hpp"
 #endif
 
 namespace shell::single_instance {
@@ -77,60 +79,51 @@ std::optional<BusSocket> local_socket_of(std::string_view bus_address) {
 
 namespace {
 
-// The process that serves the bus socket, as the kernel recorded it when it listened.
-std::optional<pid_t> server_of(const BusSocket& socket) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::size_t offset = socket.abstract ? 1 : 0;  // an abstract name follows a zero byte
-  if (socket.name.size() + offset >= sizeof(address.sun_path)) return std::nullopt;
-  std::memcpy(&address.sun_path[offset], socket.name.data(), socket.name.size());
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + socket.name.size());
-  // Non-blocking, so a bus whose backlog is full answers at once instead of holding the launch.
-  const posix::Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.valid()) return std::nullopt;
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes a generic address
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return std::nullopt;
-  ucred credentials{};
-  socklen_t size = sizeof(credentials);
-  if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof(credentials)) {
-    return std::nullopt;
+// The listening socket at the bus's address, by the inode the kernel lists it under; "@"
+// stands before an abstract name there.
+std::optional<ino_t> listening_socket(const BusSocket& socket) {
+  constexpr std::size_t kListingBytes = std::size_t{16} << 20U;
+  constexpr std::string_view kListening = "00010000";  // accepts connections
+  const Result<posix::Descriptor> listing = posix::open_file("/proc/net/unix", O_RDONLY);
+  if (!listing) return std::nullopt;
+  const Result<std::string> text = posix::read_bounded(listing->get(), kListingBytes);
+  if (!text) return std::nullopt;
+  const std::string wanted = (socket.abstract ? "@" : "") + socket.name;
+  std::string_view rest = *text;
+  take_until(rest, '\n');  // the column names
+  while (!rest.empty()) {
+    // "Num: RefCount Protocol Flags Type St Inode Path", the path running to the line's end
+    std::string_view line = take_until(rest, '\n');
+    std::array<std::string_view, 7> fields{};
+    for (std::string_view& field : fields) {
+      line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));  // numbers padded on the left
+      field = take_until(line, ' ');
+    }
+    if (fields[3] != kListening || line != wanted) continue;
+    ino_t inode = 0;
+    const auto [end, failure] = std::from_chars(fields[6].data(), fields[6].data() + fields[6].size(), inode);
+    if (failure == std::errc() && end == fields[6].data() + fields[6].size()) return inode;
   }
-  // Zero when the server lives in a process namespace this one cannot see.
-  if (credentials.pid <= 0) return std::nullopt;
-  return credentials.pid;
+  return std::nullopt;
 }
 
-std::string proc_entry(pid_t pid, const char* entry) {
-  return "/proc/" + std::to_string(pid) + "/" + entry;
-}
+struct CloseFolder {
+  void operator()(DIR* folder) const { ::closedir(folder); }
+};
 
-std::optional<pid_t> parent_of(pid_t pid) {
-  constexpr std::size_t kStatBytes = 4096;
-  const Result<std::string> stat = posix::read_regular_file(proc_entry(pid, "stat"), kStatBytes);
-  if (!stat) return std::nullopt;
-  // "PID (NAME) STATE PPID ...": the name may hold anything, the last ")" ends it.
-  const std::size_t name_end = stat->rfind(')');
-  if (name_end == std::string::npos || stat->size() < name_end + 4) return std::nullopt;
-  const std::string_view fields = std::string_view(*stat).substr(name_end + 4);
-  pid_t parent = 0;
-  const auto [end, failure] = std::from_chars(fields.data(), fields.data() + fields.size(), parent);
-  if (failure != std::errc() || end == fields.data()) return std::nullopt;
-  return parent;
-}
-
-// The daemon's watcher is a fork of it that never ran another program.
-bool runs_the_same_program(pid_t one, pid_t other) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(proc_entry(one, "exe").c_str(), &first) == 0 &&
-         ::stat(proc_entry(other, "exe").c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
-bool started_by(pid_t bus) {
-  const pid_t parent = ::getppid();
-  if (parent == bus) return true;
-  return parent_of(parent) == bus && runs_the_same_program(parent, bus);
+// The daemon and the watcher it forks for each program it starts hold its listening socket;
+// the daemon closes it in every program it runs, and so in everything those start.
+bool holds(pid_t process, ino_t socket) {
+  const std::string folder = "/proc/" + std::to_string(process) + "/fd";
+  const std::unique_ptr<DIR, CloseFolder> entries(::opendir(folder.c_str()));
+  if (!entries) return false;
+  const std::string target = "socket:[" + std::to_string(socket) + "]";
+  std::array<char, 64> link{};
+  while (const dirent* entry = ::readdir(entries.get())) {
+    const ssize_t length = ::readlinkat(::dirfd(entries.get()), entry->d_name, link.data(), link.size());
+    if (length > 0 && std::string_view(link.data(), static_cast<std::size_t>(length)) == target) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -144,8 +137,8 @@ bool started_for_a_bus_request(std::size_t argument_count) {
   if (bus == nullptr || std::string_view(bus) != "session" || address == nullptr) return false;
   const std::optional<BusSocket> socket = local_socket_of(address);
   if (!socket) return false;
-  const std::optional<pid_t> server = server_of(*socket);
-  return server && started_by(*server);
+  const std::optional<ino_t> listening = listening_socket(*socket);
+  return listening && holds(::getppid(), *listening);
 }
 
 #else

@@ -5,7 +5,8 @@
 // with DBUS_STARTER_BUS_TYPE and DBUS_STARTER_ADDRESS. Such a copy hands nothing over: the
 // request itself waits at the bus for the running instance. The mark alone proves nothing,
 // since every program a bus-started service runs inherits it; what does is the process's
-// parent: the bus daemon itself, or the helper the daemon forks to watch what it starts.
+// parent: the bus daemon itself, or the helper the daemon forks to watch what it starts,
+// both of which hold the bus's listening socket.
 
 #include <cstddef>
 #include <optional>
@@ -29,8 +30,8 @@ struct BusSocket {
 std::optional<BusSocket> local_socket_of(std::string_view bus_address);
 
 // Whether this process, launched with `argument_count` arguments (its program included), is
-// such a copy. Reads the mark and leaves it; asks the kernel who serves the bus socket and
-// who started this process, and reads nothing from the bus.
+// such a copy. Reads the mark and leaves it; asks the kernel whether the parent holds the
+// socket listening at the mark's address, and says nothing to the bus.
 bool started_for_a_bus_request(std::size_t argument_count);
 
 }  // namespace shell::single_instance

@@ -67,12 +67,15 @@ class BusStartTest : public ::testing::Test {
     // NOLINTEND(concurrency-mt-unsafe)
   }
 
-  // The decision of a process `depth` levels below this one, launched with `arguments`.
-  static bool decided_at(int depth, std::size_t arguments) {
+  // The decision of a process `depth` levels below this one, launched with `arguments`. The
+  // first level stands for the daemon's watcher, a fork that keeps the daemon's descriptors;
+  // the levels below it for programs, which the daemon starts without its socket `bus`.
+  static bool decided_at(int depth, std::size_t arguments, int bus = -1, int level = 1) {
     const pid_t child = ::fork();
     if (child == 0) {
+      if (level > 1 && bus >= 0) ::close(bus);
       if (depth == 1) ::_exit(started_for_a_bus_request(arguments) ? 1 : 0);
-      ::_exit(decided_at(depth - 1, arguments) ? 1 : 0);
+      ::_exit(decided_at(depth - 1, arguments, bus, level + 1) ? 1 : 0);
     }
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
@@ -108,7 +111,7 @@ TEST_F(BusStartTest, OnlyAProcessTheBusStartedItselfIsACopyForARequest) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    EXPECT_EQ(decided_at(test.depth, test.arguments), test.copy);
+    EXPECT_EQ(decided_at(test.depth, test.arguments, bus.descriptor()), test.copy);
   }
 }
 
@@ -132,8 +135,8 @@ TEST_F(BusStartTest, AnInheritedOrIncompleteMarkIsNoCopyForARequest) {
     SCOPED_TRACE(test.what);
     set(kBusStarterVariable, test.bus_type);
     set(kBusStarterAddressVariable, test.address);
-    EXPECT_FALSE(decided_at(1, 1));
-    EXPECT_FALSE(decided_at(2, 1));
+    EXPECT_FALSE(decided_at(1, 1, here.descriptor()));
+    EXPECT_FALSE(decided_at(2, 1, here.descriptor()));
   }
 }
 

@@ -68,6 +68,8 @@ class StandInBus {
   ~StandInBus();
   [[nodiscard]] std::string address() const { return "unix:path=" + path_ + ",guid=0123456789abcdef"; }
   [[nodiscard]] const std::string& path() const { return path_; }
+  // This process's listening socket; -1 when another process serves.
+  [[nodiscard]] int descriptor() const { return listening_; }
 
  private:
   std::string path_;
