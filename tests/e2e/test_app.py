@@ -337,6 +337,24 @@ class InstanceTest(AppCase):
                          ["/", "/connexion-bureau?code=abcdefgh%7E"])
 
 
+    def test_a_launch_from_a_program_the_bus_started_is_handed_over_like_any_other(self):
+        # Such a program passes the bus's mark on to what it launches; only the bus's own
+        # copies go silent.
+        marked = {**self.session.env, "DBUS_STARTER_BUS_TYPE": "session",
+                  "DBUS_STARTER_ADDRESS": self.session.env["DBUS_SESSION_BUS_ADDRESS"]}
+        self.start_app("--au-demarrage")
+        second = subprocess.run([APP], env=marked, capture_output=True, timeout=30)
+        self.assertEqual(second.returncode, 0, second.stderr[-500:])
+        harness.wait_until(self.is_shown, what="the window brought forward by the marked launch")
+        self.session.wmctrl("-c", "Uxa")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+        second = subprocess.run([APP, "uxa://auth?code=abcdefgh~"], env=marked, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        self.server.wait_for_report(
+            lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=abcdefgh%7E")
+        harness.wait_until(self.is_shown, what="the window on screen")
+        self.assertEqual(len(self.loads("/")), 1)  # no second instance loaded the page
+
     def test_another_user_squatting_the_shared_path_does_not_stop_the_hand_off(self):
         # Another user listens at the /tmp path before the app starts, as a squatter would.
         ready_read, ready_write = os.pipe()
@@ -448,6 +466,43 @@ class ActivationTest(AppCase):
             with self.subTest(link=link):
                 self.assertEqual(self.outcome_of_a_link(link, through_a_second_launch), expected)
                 self.assertEqual(self.outcome_of_a_link(link, through_the_bus), expected)
+
+    def open_through_the_bus(self, links):
+        """Open with `links`, from a process of its own: the list does not fit a command line."""
+        call = ("import sys; from gi.repository import Gio, GLib\n"
+                "bus = Gio.bus_get_sync(Gio.BusType.SESSION)\n"
+                "links = sys.stdin.read().split()\n"
+                f"bus.call_sync({self.NAME!r}, {self.PATH!r}, 'org.freedesktop.Application', 'Open',"
+                " GLib.Variant('(asa{sv})', (links, {})), None, Gio.DBusCallFlags.NONE, 60000, None)\n")
+        harness.wait_until(lambda: self.NAME in self.session.bus_names(), what="the app on the bus")
+        subprocess.run(["/usr/bin/python3", "-c", call], input="\n".join(links), text=True, env=self.session.env,
+                       check=True, timeout=90)
+
+    @staticmethod
+    def resident_kib(pid):
+        with open(f"/proc/{pid}/status", encoding="utf-8") as status:
+            return int(re.search(r"^VmRSS:\s+(\d+) kB", status.read(), re.M).group(1))
+
+    def test_opens_with_a_hundred_thousand_links_keep_the_app_small_and_the_last_link_counts(self):
+        app = self.start_app("--au-demarrage")
+        # A first link settles what a sign-in page costs, so only the long lists' cost is left.
+        self.open_through_the_bus(["uxa://auth?code=premier-lien"])
+        self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=premier-lien")
+        time.sleep(2)
+        resident = [self.resident_kib(app.popen.pid)]
+        count = 100_000
+        for call in ("a", "b"):
+            self.open_through_the_bus([f"uxa://auth?code=lien-{call}-{index:06d}" for index in range(count)])
+            last = f"/connexion-bureau?code=lien-{call}-{count - 1:06d}"
+            self.server.wait_for_report(lambda r, last=last: r.get("event") == "loaded" and r["path"] == last,
+                                        timeout=30)
+            time.sleep(2)
+            resident.append(self.resident_kib(app.popen.pid))
+        harness.wait_until(self.is_shown, what="the window on screen")
+        # Reading a call's four megabytes costs the bus's reader some memory once, which the
+        # next call reuses; handling every link of it cost gigabytes.
+        self.assertLess(resident[1] - resident[0], 64 * 1024, resident)
+        self.assertLess(resident[2] - resident[1], 8 * 1024, resident)
 
     def install_for_the_bus(self):
         """The entry under the bus name, as the package installs it, and the bus's service file."""
