@@ -81,6 +81,7 @@ class AppCase(unittest.TestCase):
         cls.server.add_html("/autre-page", PLAIN_PAGE)
         cls.server.add_html("/connexion-bureau", PLAIN_PAGE)
         cls.handler_log = os.path.join(cls.session.root, "opened.txt")
+        cls.handler_environment = os.path.join(cls.session.root, "opened-environment.txt")
         cls._register_handlers()
 
     @classmethod
@@ -97,7 +98,9 @@ class AppCase(unittest.TestCase):
         os.makedirs(applications, exist_ok=True)
         recorder = os.path.join(cls.session.root, "record-open")
         with open(recorder, "w", encoding="utf-8") as script:
-            script.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {shlex.quote(cls.handler_log)}\n")
+            # The environment first: a test that sees the address may read it at once.
+            script.write(f"#!/bin/sh\nenv >> {shlex.quote(cls.handler_environment)}\n"
+                         f"printf '%s\\n' \"$1\" >> {shlex.quote(cls.handler_log)}\n")
         os.chmod(recorder, 0o755)
         with open(os.path.join(applications, "fake-handler.desktop"), "w", encoding="utf-8") as entry:
             entry.write("[Desktop Entry]\nType=Application\nName=Fake handler\n"
@@ -116,7 +119,7 @@ class AppCase(unittest.TestCase):
     def setUp(self):
         self.server.clear_reports()
         self.server.clear_commands()
-        for path in (self.handler_log, self.autostart_entry()):
+        for path in (self.handler_log, self.handler_environment, self.autostart_entry()):
             if os.path.exists(path):
                 os.remove(path)
         self._apps = []
@@ -265,6 +268,9 @@ class LinksTest(AppCase):
         for target in ("https://example.org/chemin?q=1", "mailto:contact@example.org", "tel:+33123456789"):
             self.run_in_page(f"location.href = {json.dumps(target)}")
             harness.wait_until(lambda: target in self.opened(), what=f"{target} handed over")
+        # The default applications get the user's environment, not what the app set for its pages.
+        with open(self.handler_environment, encoding="utf-8") as environment:
+            self.assertNotIn("GST_REGISTRY", [line.split("=", 1)[0] for line in environment])
         self.run_in_page("report({event: 'still', path: location.pathname})")
         self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "still")["path"], "/")
         self.assertEqual(len(self.loads("/")), 1)
@@ -887,6 +893,12 @@ class ContainmentTest(AppCase):
         return found
 
     def test_pages_run_in_webkit_s_sandbox_wherever_bubblewrap_works(self):
+        cache = self.session.env["XDG_CACHE_HOME"]
+        other_cache = os.path.join(cache, "autre-programme")
+        os.makedirs(other_cache, exist_ok=True)
+        planted = os.path.join(other_cache, "secret.txt")
+        with open(planted, "w", encoding="utf-8") as secret:
+            secret.write("à personne")
         app = self.start_app()
         web_processes = []
         for pid in self.descendants(app.popen.pid):
@@ -895,12 +907,26 @@ class ContainmentTest(AppCase):
                     web_processes.append(pid)
         self.assertTrue(web_processes)
         ours = {kind: os.readlink(f"/proc/self/ns/{kind}") for kind in ("net", "pid")}
+        own_cache = os.path.join(cache, "fr.uxa.desktop")
+        own_folders = (own_cache + "/", os.path.join(self.session.env["XDG_DATA_HOME"], "fr.uxa.desktop") + "/")
         for pid in web_processes:
             theirs = {kind: os.readlink(f"/proc/{pid}/ns/{kind}") for kind in ours}
-            if self.bubblewrap_works():
-                self.assertTrue(all(theirs[kind] != ours[kind] for kind in ours), (ours, theirs))
-            else:
+            if not self.bubblewrap_works():
                 self.assertEqual(theirs, ours)
+                continue
+            self.assertTrue(all(theirs[kind] != ours[kind] for kind in ours), (ours, theirs))
+            # What the page's process sees of the home folder, through its own root.
+            root = f"/proc/{pid}/root"
+            with open(f"/proc/{pid}/mountinfo", encoding="utf-8") as mounts:
+                mounted = [line.split()[4] for line in mounts]
+            home = self.session.env["HOME"]
+            self.assertFalse(os.path.exists(root + planted), mounted)
+            self.assertNotIn(cache, mounted)
+            self.assertEqual([point for point in mounted if point.startswith(home + "/") and
+                              not point.startswith(own_folders)], [], "only the app's own folders")
+            self.assertTrue(os.path.isdir(root + own_cache), mounted)
+            for private in (".ssh", ".config", "Téléchargements"):
+                self.assertFalse(os.path.exists(os.path.join(root + home, private)), private)
 
     def test_scripted_clicks_on_a_new_window_link_open_nothing_and_the_user_s_click_opens_it_once(self):
         self.start_app()
