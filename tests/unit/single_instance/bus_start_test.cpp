@@ -92,9 +92,6 @@ class BusStartTest : public ::testing::Test {
 TEST_F(BusStartTest, OnlyAProcessTheBusStartedItselfIsACopyForARequest) {
   // This test process stands for the bus daemon, and its children for the watcher that the
   // daemon forks for each program it starts.
-  const StandInBus bus(StandInBus::Server::this_process);
-  set(kBusStarterVariable, "session");
-  set(kBusStarterAddressVariable, bus.address());
   struct Case {
     const char* what;
     int depth;
@@ -109,9 +106,15 @@ TEST_F(BusStartTest, OnlyAProcessTheBusStartedItselfIsACopyForARequest) {
       {"launched further down from such a program", 4, 1, false},
       {"started by the bus with arguments", 2, 2, false},
   };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.what);
-    EXPECT_EQ(decided_at(test.depth, test.arguments, bus.descriptor()), test.copy);
+  for (const StandInBus::Name name : {StandInBus::Name::file, StandInBus::Name::abstract}) {
+    SCOPED_TRACE(name == StandInBus::Name::file ? "a bus at a file" : "a bus at an abstract name");
+    const StandInBus bus(StandInBus::Server::this_process, name);
+    set(kBusStarterVariable, "session");
+    set(kBusStarterAddressVariable, bus.address());
+    for (const Case& test : cases) {
+      SCOPED_TRACE(test.what);
+      EXPECT_EQ(decided_at(test.depth, test.arguments, bus.descriptor()), test.copy);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <csignal>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <spawn.h>
@@ -65,14 +66,18 @@ void leave_stale_socket(const std::string& path) {
 
 namespace {
 
-int listen_at(const std::string& path) {
+// An abstract name follows a zero byte and is as long as the address says.
+int listen_at(const std::string& path, bool abstract) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  const std::size_t offset = abstract ? 1 : 0;
+  std::strncpy(&address.sun_path[offset], path.c_str(), sizeof(address.sun_path) - 1 - offset);
+  const auto length = abstract ? static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())
+                               : static_cast<socklen_t>(sizeof(address));
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 8) != 0) {
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 8) != 0) {
     ::close(fd);
     return -1;
   }
@@ -81,9 +86,10 @@ int listen_at(const std::string& path) {
 
 }  // namespace
 
-StandInBus::StandInBus(Server server) : path_("/tmp/" + unique_identifier() + ".bus") {
+StandInBus::StandInBus(Server server, Name name)
+    : path_("/tmp/" + unique_identifier() + ".bus"), abstract_(name == Name::abstract) {
   if (server == Server::this_process) {
-    listening_ = listen_at(path_);
+    listening_ = listen_at(path_, abstract_);
     if (listening_ < 0) ADD_FAILURE() << "no stand-in bus";
     return;
   }
@@ -92,7 +98,7 @@ StandInBus::StandInBus(Server server) : path_("/tmp/" + unique_identifier() + ".
   server_ = ::fork();
   if (server_ == 0) {
     ::close(ready[0]);
-    const char answer = listen_at(path_) >= 0 ? 'y' : 'n';
+    const char answer = listen_at(path_, abstract_) >= 0 ? 'y' : 'n';
     static_cast<void>(::write(ready[1], &answer, 1));
     ::pause();
     ::_exit(0);
