@@ -8,11 +8,11 @@
 
 #ifdef __linux__
 #include <array>
-#include <dirent.h>
 #include <fcntl.h>
-#include <memory>
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "posix/descriptor.hpp"
@@ -107,21 +107,16 @@ std::optional<ino_t> listening_socket(const BusSocket& socket) {
   return std::nullopt;
 }
 
-struct CloseFolder {
-  void operator()(DIR* folder) const { ::closedir(folder); }
-};
-
 // The daemon and the watcher it forks for each program it starts hold its listening socket;
 // the daemon closes it in every program it runs, and so in everything those start.
 bool holds(pid_t process, ino_t socket) {
-  const std::string folder = "/proc/" + std::to_string(process) + "/fd";
-  const std::unique_ptr<DIR, CloseFolder> entries(::opendir(folder.c_str()));
-  if (!entries) return false;
   const std::string target = "socket:[" + std::to_string(socket) + "]";
-  std::array<char, 64> link{};
-  while (const dirent* entry = ::readdir(entries.get())) {
-    const ssize_t length = ::readlinkat(::dirfd(entries.get()), entry->d_name, link.data(), link.size());
-    if (length > 0 && std::string_view(link.data(), static_cast<std::size_t>(length)) == target) return true;
+  std::error_code failure;
+  std::filesystem::directory_iterator entry("/proc/" + std::to_string(process) + "/fd", failure);
+  for (; !failure && entry != std::filesystem::directory_iterator(); entry.increment(failure)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry->path(), unreadable).native() == target && !unreadable)
+      return true;
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,13 +49,12 @@ class BusStartTest : public ::testing::Test {
   BusStartTest() {
     for (const char* name : {kBusStarterVariable, kBusStarterAddressVariable}) {
       const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
-      saved_.push_back(value == nullptr ? std::nullopt : std::optional<std::string>(value));
+      saved_.emplace_back(name, value == nullptr ? std::nullopt : std::optional<std::string>(value));
     }
   }
   ~BusStartTest() override {
-    const char* names[] = {kBusStarterVariable, kBusStarterAddressVariable};
-    for (std::size_t index = 0; index < saved_.size(); ++index)
-      set(names[index], saved_[index]);
+    for (const auto& [name, value] : saved_)
+      set(name, value);
   }
 
   static void set(const char* name, const std::optional<std::string>& value) {
@@ -86,7 +86,7 @@ class BusStartTest : public ::testing::Test {
   }
 
  private:
-  std::vector<std::optional<std::string>> saved_;
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
 TEST_F(BusStartTest, OnlyAProcessTheBusStartedItselfIsACopyForARequest) {

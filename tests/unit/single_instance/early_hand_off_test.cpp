@@ -122,15 +122,18 @@ TEST_F(EarlyHandOffTest, OnlyACopyTheBusStartedForARequestIsLeftToTheFacility) {
   const std::vector<Case> cases = {
       {"started by the bus", testing::StandInBus::Server::this_process, plain, false},
       {"started by the bus with a link", testing::StandInBus::Server::this_process, with_a_link, true},
-      {"launched elsewhere under an inherited mark", testing::StandInBus::Server::another_process, plain, true},
-      {"with a link under an inherited mark", testing::StandInBus::Server::another_process, with_a_link, true},
+      {"launched elsewhere under an inherited mark", testing::StandInBus::Server::another_process, plain,
+       true},
+      {"with a link under an inherited mark", testing::StandInBus::Server::another_process, with_a_link,
+       true},
   };
   std::vector<HandOff> expected;
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
     const testing::StandInBus bus(test.bus);
     EXPECT_EQ(launch(working_folder.path(), test.arguments,
-                     {"XDG_RUNTIME_DIR=", "DBUS_STARTER_BUS_TYPE=session", "DBUS_STARTER_ADDRESS=" + bus.address()}),
+                     {"XDG_RUNTIME_DIR=", "DBUS_STARTER_BUS_TYPE=session",
+                      "DBUS_STARTER_ADDRESS=" + bus.address()}),
               test.handed_off ? 0 : 10);
     if (test.handed_off) expected.push_back({working_folder.path(), test.arguments});
     EXPECT_EQ(inbox_.wait_for(expected.size()), expected);
