@@ -896,9 +896,14 @@ class ContainmentTest(AppCase):
         cache = self.session.env["XDG_CACHE_HOME"]
         other_cache = os.path.join(cache, "autre-programme")
         os.makedirs(other_cache, exist_ok=True)
-        planted = os.path.join(other_cache, "secret.txt")
-        with open(planted, "w", encoding="utf-8") as secret:
-            secret.write("à personne")
+        home = self.session.env["HOME"]
+        planted = [os.path.join(other_cache, "secret.txt"), os.path.join(home, ".ssh", "id_test"),
+                   os.path.join(self.session.env["XDG_CONFIG_HOME"], "autre-programme.conf"),
+                   os.path.join(home, "rapport.pdf")]  # the download folder is the home folder here
+        for path in planted:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as secret:
+                secret.write("à personne")
         app = self.start_app()
         web_processes = []
         for pid in self.descendants(app.popen.pid):
@@ -919,14 +924,12 @@ class ContainmentTest(AppCase):
             root = f"/proc/{pid}/root"
             with open(f"/proc/{pid}/mountinfo", encoding="utf-8") as mounts:
                 mounted = [line.split()[4] for line in mounts]
-            home = self.session.env["HOME"]
-            self.assertFalse(os.path.exists(root + planted), mounted)
+            for path in planted:
+                self.assertFalse(os.path.exists(root + path), (path, mounted))
             self.assertNotIn(cache, mounted)
             self.assertEqual([point for point in mounted if point.startswith(home + "/") and
                               not point.startswith(own_folders)], [], "only the app's own folders")
             self.assertTrue(os.path.isdir(root + own_cache), mounted)
-            for private in (".ssh", ".config", "Téléchargements"):
-                self.assertFalse(os.path.exists(os.path.join(root + home, private)), private)
 
     def test_scripted_clicks_on_a_new_window_link_open_nothing_and_the_user_s_click_opens_it_once(self):
         self.start_app()
