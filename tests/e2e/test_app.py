@@ -135,6 +135,11 @@ class AppCase(unittest.TestCase):
 
     # ---- helpers ----
 
+    @staticmethod
+    def resident_kib(pid):
+        with open(f"/proc/{pid}/status", encoding="utf-8") as status:
+            return int(re.search(r"^VmRSS:\s+(\d+) kB", status.read(), re.M).group(1))
+
     def autostart_entry(self):
         return os.path.join(self.session.env["XDG_CONFIG_HOME"], "autostart", "Uxa.desktop")
 
@@ -361,6 +366,20 @@ class InstanceTest(AppCase):
         harness.wait_until(self.is_shown, what="the window on screen")
         self.assertEqual(len(self.loads("/")), 1)  # no second instance loaded the page
 
+    def test_a_second_launch_with_fifty_thousand_links_is_quick_and_the_last_link_counts(self):
+        app = self.start_app("--au-demarrage")
+        time.sleep(2)
+        before = self.resident_kib(app.popen.pid)
+        count = 50_000
+        second = subprocess.run([APP, *[f"uxa://auth?code=lien-{index:06d}" for index in range(count)]],
+                                env=self.session.env, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        # Handling every link took a minute and hundreds of megabytes.
+        last = f"/connexion-bureau?code=lien-{count - 1:06d}"
+        self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == last, timeout=20)
+        harness.wait_until(self.is_shown, what="the window on screen")
+        self.assertLess(self.resident_kib(app.popen.pid) - before, 64 * 1024)
+
     def test_another_user_squatting_the_shared_path_does_not_stop_the_hand_off(self):
         # Another user listens at the /tmp path before the app starts, as a squatter would.
         ready_read, ready_write = os.pipe()
@@ -483,11 +502,6 @@ class ActivationTest(AppCase):
         harness.wait_until(lambda: self.NAME in self.session.bus_names(), what="the app on the bus")
         subprocess.run(["/usr/bin/python3", "-c", call], input="\n".join(links), text=True, env=self.session.env,
                        check=True, timeout=90)
-
-    @staticmethod
-    def resident_kib(pid):
-        with open(f"/proc/{pid}/status", encoding="utf-8") as status:
-            return int(re.search(r"^VmRSS:\s+(\d+) kB", status.read(), re.M).group(1))
 
     def test_opens_with_a_hundred_thousand_links_keep_the_app_small_and_the_last_link_counts(self):
         app = self.start_app("--au-demarrage")
