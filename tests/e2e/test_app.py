@@ -81,6 +81,7 @@ class AppCase(unittest.TestCase):
         cls.server.add_html("/autre-page", PLAIN_PAGE)
         cls.server.add_html("/connexion-bureau", PLAIN_PAGE)
         cls.handler_log = os.path.join(cls.session.root, "opened.txt")
+        cls.handler_environment = os.path.join(cls.session.root, "opened-environment.txt")
         cls._register_handlers()
 
     @classmethod
@@ -97,7 +98,9 @@ class AppCase(unittest.TestCase):
         os.makedirs(applications, exist_ok=True)
         recorder = os.path.join(cls.session.root, "record-open")
         with open(recorder, "w", encoding="utf-8") as script:
-            script.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {shlex.quote(cls.handler_log)}\n")
+            # The environment first: a test that sees the address may read it at once.
+            script.write(f"#!/bin/sh\nenv >> {shlex.quote(cls.handler_environment)}\n"
+                         f"printf '%s\\n' \"$1\" >> {shlex.quote(cls.handler_log)}\n")
         os.chmod(recorder, 0o755)
         with open(os.path.join(applications, "fake-handler.desktop"), "w", encoding="utf-8") as entry:
             entry.write("[Desktop Entry]\nType=Application\nName=Fake handler\n"
@@ -116,7 +119,7 @@ class AppCase(unittest.TestCase):
     def setUp(self):
         self.server.clear_reports()
         self.server.clear_commands()
-        for path in (self.handler_log, self.autostart_entry()):
+        for path in (self.handler_log, self.handler_environment, self.autostart_entry()):
             if os.path.exists(path):
                 os.remove(path)
         self._apps = []
@@ -131,6 +134,11 @@ class AppCase(unittest.TestCase):
                            what="every instance gone")
 
     # ---- helpers ----
+
+    @staticmethod
+    def resident_kib(pid):
+        with open(f"/proc/{pid}/status", encoding="utf-8") as status:
+            return int(re.search(r"^VmRSS:\s+(\d+) kB", status.read(), re.M).group(1))
 
     def autostart_entry(self):
         return os.path.join(self.session.env["XDG_CONFIG_HOME"], "autostart", "Uxa.desktop")
@@ -265,6 +273,9 @@ class LinksTest(AppCase):
         for target in ("https://example.org/chemin?q=1", "mailto:contact@example.org", "tel:+33123456789"):
             self.run_in_page(f"location.href = {json.dumps(target)}")
             harness.wait_until(lambda: target in self.opened(), what=f"{target} handed over")
+        # The default applications get the user's environment, not what the app set for its pages.
+        with open(self.handler_environment, encoding="utf-8") as environment:
+            self.assertNotIn("GST_REGISTRY", [line.split("=", 1)[0] for line in environment])
         self.run_in_page("report({event: 'still', path: location.pathname})")
         self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "still")["path"], "/")
         self.assertEqual(len(self.loads("/")), 1)
@@ -336,6 +347,38 @@ class InstanceTest(AppCase):
         self.assertEqual([r["path"] for r in self.server.reports if r.get("event") == "loaded"],
                          ["/", "/connexion-bureau?code=abcdefgh%7E"])
 
+
+    def test_a_launch_from_a_program_the_bus_started_is_handed_over_like_any_other(self):
+        # Such a program passes the bus's mark on to what it launches; only the bus's own
+        # copies go silent.
+        marked = {**self.session.env, "DBUS_STARTER_BUS_TYPE": "session",
+                  "DBUS_STARTER_ADDRESS": self.session.env["DBUS_SESSION_BUS_ADDRESS"]}
+        self.start_app("--au-demarrage")
+        second = subprocess.run([APP], env=marked, capture_output=True, timeout=30)
+        self.assertEqual(second.returncode, 0, second.stderr[-500:])
+        harness.wait_until(self.is_shown, what="the window brought forward by the marked launch")
+        self.session.wmctrl("-c", "Uxa")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+        second = subprocess.run([APP, "uxa://auth?code=abcdefgh~"], env=marked, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        self.server.wait_for_report(
+            lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=abcdefgh%7E")
+        harness.wait_until(self.is_shown, what="the window on screen")
+        self.assertEqual(len(self.loads("/")), 1)  # no second instance loaded the page
+
+    def test_a_second_launch_with_fifty_thousand_links_is_quick_and_the_last_link_counts(self):
+        app = self.start_app("--au-demarrage")
+        time.sleep(2)
+        before = self.resident_kib(app.popen.pid)
+        count = 50_000
+        second = subprocess.run([APP, *[f"uxa://auth?code=lien-{index:06d}" for index in range(count)]],
+                                env=self.session.env, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        # Handling every link took a minute and hundreds of megabytes.
+        last = f"/connexion-bureau?code=lien-{count - 1:06d}"
+        self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == last, timeout=20)
+        harness.wait_until(self.is_shown, what="the window on screen")
+        self.assertLess(self.resident_kib(app.popen.pid) - before, 64 * 1024)
 
     def test_another_user_squatting_the_shared_path_does_not_stop_the_hand_off(self):
         # Another user listens at the /tmp path before the app starts, as a squatter would.
@@ -448,6 +491,38 @@ class ActivationTest(AppCase):
             with self.subTest(link=link):
                 self.assertEqual(self.outcome_of_a_link(link, through_a_second_launch), expected)
                 self.assertEqual(self.outcome_of_a_link(link, through_the_bus), expected)
+
+    def open_through_the_bus(self, links):
+        """Open with `links`, from a process of its own: the list does not fit a command line."""
+        call = ("import sys; from gi.repository import Gio, GLib\n"
+                "bus = Gio.bus_get_sync(Gio.BusType.SESSION)\n"
+                "links = sys.stdin.read().split()\n"
+                f"bus.call_sync({self.NAME!r}, {self.PATH!r}, 'org.freedesktop.Application', 'Open',"
+                " GLib.Variant('(asa{sv})', (links, {})), None, Gio.DBusCallFlags.NONE, 60000, None)\n")
+        harness.wait_until(lambda: self.NAME in self.session.bus_names(), what="the app on the bus")
+        subprocess.run(["/usr/bin/python3", "-c", call], input="\n".join(links), text=True, env=self.session.env,
+                       check=True, timeout=90)
+
+    def test_opens_with_a_hundred_thousand_links_keep_the_app_small_and_the_last_link_counts(self):
+        app = self.start_app("--au-demarrage")
+        # A first link settles what a sign-in page costs, so only the long lists' cost is left.
+        self.open_through_the_bus(["uxa://auth?code=premier-lien"])
+        self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=premier-lien")
+        time.sleep(2)
+        resident = [self.resident_kib(app.popen.pid)]
+        count = 100_000
+        for call in ("a", "b"):
+            self.open_through_the_bus([f"uxa://auth?code=lien-{call}-{index:06d}" for index in range(count)])
+            last = f"/connexion-bureau?code=lien-{call}-{count - 1:06d}"
+            self.server.wait_for_report(lambda r, last=last: r.get("event") == "loaded" and r["path"] == last,
+                                        timeout=30)
+            time.sleep(2)
+            resident.append(self.resident_kib(app.popen.pid))
+        harness.wait_until(self.is_shown, what="the window on screen")
+        # Reading a call's four megabytes costs the bus's reader some memory once, which the
+        # next call reuses; handling every link of it cost gigabytes.
+        self.assertLess(resident[1] - resident[0], 64 * 1024, resident)
+        self.assertLess(resident[2] - resident[1], 8 * 1024, resident)
 
     def install_for_the_bus(self):
         """The entry under the bus name, as the package installs it, and the bus's service file."""
@@ -832,6 +907,17 @@ class ContainmentTest(AppCase):
         return found
 
     def test_pages_run_in_webkit_s_sandbox_wherever_bubblewrap_works(self):
+        cache = self.session.env["XDG_CACHE_HOME"]
+        other_cache = os.path.join(cache, "autre-programme")
+        os.makedirs(other_cache, exist_ok=True)
+        home = self.session.env["HOME"]
+        planted = [os.path.join(other_cache, "secret.txt"), os.path.join(home, ".ssh", "id_test"),
+                   os.path.join(self.session.env["XDG_CONFIG_HOME"], "autre-programme.conf"),
+                   os.path.join(home, "rapport.pdf")]  # the download folder is the home folder here
+        for path in planted:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as secret:
+                secret.write("à personne")
         app = self.start_app()
         web_processes = []
         for pid in self.descendants(app.popen.pid):
@@ -840,12 +926,24 @@ class ContainmentTest(AppCase):
                     web_processes.append(pid)
         self.assertTrue(web_processes)
         ours = {kind: os.readlink(f"/proc/self/ns/{kind}") for kind in ("net", "pid")}
+        own_cache = os.path.join(cache, "fr.uxa.desktop")
+        own_folders = (own_cache + "/", os.path.join(self.session.env["XDG_DATA_HOME"], "fr.uxa.desktop") + "/")
         for pid in web_processes:
             theirs = {kind: os.readlink(f"/proc/{pid}/ns/{kind}") for kind in ours}
-            if self.bubblewrap_works():
-                self.assertTrue(all(theirs[kind] != ours[kind] for kind in ours), (ours, theirs))
-            else:
+            if not self.bubblewrap_works():
                 self.assertEqual(theirs, ours)
+                continue
+            self.assertTrue(all(theirs[kind] != ours[kind] for kind in ours), (ours, theirs))
+            # What the page's process sees of the home folder, through its own root.
+            root = f"/proc/{pid}/root"
+            with open(f"/proc/{pid}/mountinfo", encoding="utf-8") as mounts:
+                mounted = [line.split()[4] for line in mounts]
+            for path in planted:
+                self.assertFalse(os.path.exists(root + path), (path, mounted))
+            self.assertNotIn(cache, mounted)
+            self.assertEqual([point for point in mounted if point.startswith(home + "/") and
+                              not point.startswith(own_folders)], [], "only the app's own folders")
+            self.assertTrue(os.path.isdir(root + own_cache), mounted)
 
     def test_scripted_clicks_on_a_new_window_link_open_nothing_and_the_user_s_click_opens_it_once(self):
         self.start_app()

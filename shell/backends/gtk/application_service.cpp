@@ -1,5 +1,6 @@
 #include "application_service.hpp"
 
+#include <cstddef>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -43,13 +44,31 @@ std::string activation_token(GVariant* platform_data) {
   return {};
 }
 
+// A launcher opens a handful of links at a time, the way a second launch passes them; a call
+// with more is cut to its last ones, since each link is handled in turn and the last one
+// opened is what the window ends up showing. Only what is kept is copied out of the message.
+constexpr std::size_t kMostUris = 64;
+constexpr std::size_t kMostUriBytes = std::size_t{1} << 20U;
+
 std::vector<std::string> uri_list(GVariant* uris) {
+  const std::size_t count = g_variant_n_children(uris);
+  std::size_t first = count;
+  std::size_t bytes = 0;
+  while (first > 0 && count - first < kMostUris) {
+    gsize length = 0;
+    const OwnedVariant uri(g_variant_get_child_value(uris, first - 1));
+    static_cast<void>(g_variant_get_string(uri.get(), &length));
+    if (bytes + length > kMostUriBytes) break;
+    bytes += length;
+    --first;
+  }
   std::vector<std::string> list;
-  GVariantIter iter;
-  g_variant_iter_init(&iter, uris);
-  const char* uri = nullptr;
-  while (g_variant_iter_next(&iter, "&s", &uri) != FALSE) {
-    list.emplace_back(uri);
+  list.reserve(count - first);
+  for (std::size_t index = first; index < count; ++index) {
+    gsize length = 0;
+    const OwnedVariant uri(g_variant_get_child_value(uris, index));
+    const char* text = g_variant_get_string(uri.get(), &length);
+    list.emplace_back(text, length);
   }
   return list;
 }

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "owned.hpp"
+#include "web_process_sandbox.hpp"
 
 namespace shell::gtk {
 
@@ -12,8 +13,10 @@ Status open_with_default_handler(const std::string& uri) {
   if (g_uri_is_valid(uri.c_str(), G_URI_FLAGS_NONE, nullptr) == FALSE) {
     return make_error("not an absolute URI");
   }
+  const OwnedObject<GAppLaunchContext> context(g_app_launch_context_new());
+  leave_media_registry_out_of(context.get());
   GError* failure = nullptr;
-  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &failure) == FALSE) {
+  if (g_app_info_launch_default_for_uri(uri.c_str(), context.get(), &failure) == FALSE) {
     return make_error(take_error_message(failure, "no application handles this address"));
   }
   return {};

@@ -10,6 +10,7 @@
 #include <glib/gstdio.h>
 
 #include "owned.hpp"
+#include "web_process_sandbox.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -57,6 +58,7 @@ std::unique_ptr<SessionContext> SessionContext::create(const platform::WebSessio
   // The caches are worth keeping but not worth a word: a cache folder that cannot be made
   // only costs WebKit its disk cache.
   const bool cache_folder_ready = !session.cache_folder.empty() && make_private_folder(session.cache_folder);
+  if (cache_folder_ready) keep_media_registry_in(session.cache_folder);
 
   const OwnedObject<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data_folder_ready ? session.data_folder.c_str() : nullptr,

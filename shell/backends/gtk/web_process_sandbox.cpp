@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
 
@@ -16,6 +17,13 @@ namespace {
 // container without the right to make namespaces), every web process would die at launch
 // and leave the window blank; then the pages run unconfined, as they would without the trial.
 constexpr const char* kBubblewrap = "/usr/bin/bwrap";
+
+constexpr const char* kMediaRegistryVariable = "GST_REGISTRY";
+
+bool& media_registry_redirected() {
+  static bool redirected = false;  // main thread only
+  return redirected;
+}
 
 struct Trial {
   std::optional<GPid> running;  // the trial's process, until it is waited for
@@ -66,6 +74,22 @@ void confine_web_processes(WebKitWebContext* context) {
   if (state.worked && webkit_web_context_get_sandbox_enabled(context) == FALSE) {
     webkit_web_context_set_sandbox_enabled(context, TRUE);
   }
+}
+
+void keep_media_registry_in(const std::string& cache_folder) {
+  constexpr mode_t kPrivateFolder = 0700;
+  if (cache_folder.empty() || g_getenv(kMediaRegistryVariable) != nullptr) return;
+  // WebKit binds the registry's folder only when it exists.
+  const std::string folder = cache_folder + "/gstreamer-1.0";
+  if (g_mkdir_with_parents(folder.c_str(), kPrivateFolder) != 0) return;
+  const std::string registry = folder + "/registry.bin";
+  // The toolkit's helper threads read no variable of this name.
+  g_setenv(kMediaRegistryVariable, registry.c_str(), TRUE);
+  media_registry_redirected() = true;
+}
+
+void leave_media_registry_out_of(GAppLaunchContext* context) {
+  if (media_registry_redirected()) g_app_launch_context_unsetenv(context, kMediaRegistryVariable);
 }
 
 }  // namespace shell::gtk

@@ -2,6 +2,7 @@
 
 // Delivery of links opened through the application's URL schemes (Config::url_schemes).
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,8 +26,12 @@ class DeepLinks final : public Facility {
   DeepLinks(DeepLinks&& other) noexcept;
 
   static constexpr std::string_view kName = "deep-link";
+  // A launch can carry tens of thousands of links, a second launch's arguments filling
+  // megabytes, and the application handles each in turn while only the last ones opened can
+  // show: a launch keeps its last kMostLinks links.
+  static constexpr std::size_t kMostLinks = 64;
   [[nodiscard]] std::string_view name() const override { return kName; }
-  // The claimed-scheme URLs among the launch arguments become the current links.
+  // The last claimed-scheme URLs among the launch arguments become the current links.
   Status assemble(const AssemblyContext& context) override;
 
   // Main thread. Listeners stay registered until the process ends.
@@ -36,7 +41,8 @@ class DeepLinks final : public Facility {
 
   // Main thread: raises the link event for `urls` (each a complete URL text), then stores
   // them as the current links. Texts that do not parse or whose scheme is not claimed are
-  // dropped; nothing happens when none is left. Returns whether the event was raised.
+  // dropped, then all but the last kMostLinks; nothing happens when none is left. Returns
+  // whether the event was raised.
   bool deliver(const std::vector<std::string>& urls);
 
  private:

@@ -19,16 +19,18 @@ std::string lower_case(std::string_view text) {
   return lowered;
 }
 
-// The texts that are absolute URLs of a claimed scheme, in their order.
+// The last texts that are absolute URLs of a claimed scheme, in their order; those before
+// them are not even parsed.
 std::vector<url::Url> claimed_links(const std::vector<std::string>& schemes,
                                     std::span<const std::string> texts) {
   std::vector<url::Url> links;
-  for (const std::string& text : texts) {
-    auto parsed = url::parse(text);
+  for (auto text = texts.rbegin(); text != texts.rend() && links.size() < DeepLinks::kMostLinks; ++text) {
+    auto parsed = url::parse(*text);
     if (!parsed) continue;
     if (std::find(schemes.begin(), schemes.end(), parsed->scheme()) == schemes.end()) continue;
     links.push_back(std::move(parsed).value());
   }
+  std::reverse(links.begin(), links.end());
   return links;
 }
 

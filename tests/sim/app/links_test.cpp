@@ -5,6 +5,7 @@
 #include "app_on_sim.hpp"
 #include "guard.hpp"
 #include "protocol.hpp"
+#include "shell/deep_links.hpp"
 
 namespace uxa::testing {
 namespace {
@@ -60,6 +61,21 @@ TEST_F(Links, LinksOfASecondLaunchReachTheRunningInstanceInOrder) {
   EXPECT_EQ(loads(), (std::vector<std::string>{"https://app.uxa.fr/connexion-bureau?code=first-code",
                                                "https://app.uxa.fr/connexion-bureau?code=second-code"}));
   EXPECT_TRUE(main_window()->visible);
+}
+
+TEST_F(Links, ASecondLaunchWithTensOfThousandsOfLinksLoadsOnlyItsLastOnesEndingOnTheLastLink) {
+  constexpr int kLinks = 20'000;
+  std::vector<std::string> arguments = {"/usr/bin/uxa-desktop"};
+  for (int index = 0; index < kLinks; ++index)
+    arguments.push_back("uxa://auth?code=lien-" + std::to_string(index));
+  const std::string last = "https://app.uxa.fr/connexion-bureau?code=lien-" + std::to_string(kLinks - 1);
+  desk.then([this, &arguments](Sim&) { ASSERT_TRUE(hand_off(socket_path(), arguments)); });
+  desk.until([&last](const Sim& d) { return !loads_of(d).empty() && loads_of(d).back() == last; }, kPatience);
+  ASSERT_EQ(run({"--au-demarrage"}), Sim::kScriptEnded);
+  EXPECT_EQ(loads().size(), shell::DeepLinks::kMostLinks);
+  EXPECT_EQ(loads().front(), "https://app.uxa.fr/connexion-bureau?code=lien-" +
+                                 std::to_string(kLinks - static_cast<int>(shell::DeepLinks::kMostLinks)));
+  EXPECT_TRUE(main_window()->visible && main_window()->focused);
 }
 
 TEST_F(Links, ASecondLaunchWithASignInLinkLoadsThePageThenPresentsTheWindowOnce) {

@@ -76,6 +76,51 @@ TEST_F(DeepLinksFixture, PayloadIsACompactJsonArrayInOrderAndStoredAfterListener
   EXPECT_THAT(hrefs(current()), ::testing::ElementsAre("uxa://again"));
 }
 
+// Each link costs the application a page load; only the last ones of a launch can show.
+TEST_F(DeepLinksFixture, ALaunchKeepsItsLastLinksInOrder) {
+  struct Case {
+    const char* what;
+    std::size_t links;
+  };
+  const std::vector<Case> cases = {
+      {"fewer than the bound", DeepLinks::kMostLinks - 1},
+      {"as many as the bound", DeepLinks::kMostLinks},
+      {"one more", DeepLinks::kMostLinks + 1},
+      {"a hundred thousand", 100'000},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    // Texts of no claimed scheme stand between the links and after the last one.
+    std::vector<std::string> arguments = {"/opt/test/app"};
+    std::vector<std::string> expected;
+    for (std::size_t index = 0; index < test.links; ++index) {
+      const std::string link = "uxa://auth?code=lien-" + std::to_string(index);
+      arguments.insert(arguments.end(), {"--autre", link});
+      if (index + DeepLinks::kMostLinks >= test.links) expected.push_back(link);
+    }
+    arguments.emplace_back("https://app.example/");
+    DeepLinks launched;
+    config.url_schemes = {"uxa"};
+    const LaunchContext launch = testing::test_launch(arguments);
+    ASSERT_TRUE(launched.assemble(AssemblyContext{config, launch}).has_value());
+    auto at_start = launched.current();
+    ASSERT_TRUE(at_start.has_value());
+    EXPECT_EQ(hrefs(*at_start), expected);
+
+    std::vector<std::string> payloads;
+    launched.on_open_url([&](std::string_view payload) { payloads.emplace_back(payload); });
+    ASSERT_TRUE(launched.deliver(std::vector<std::string>(arguments.begin() + 1, arguments.end())));
+    ASSERT_EQ(payloads.size(), 1U);
+    std::string written = "[";
+    for (const std::string& link : expected)
+      written += (written.size() > 1 ? ",\"" : "\"") + link + "\"";
+    EXPECT_EQ(payloads.front(), written + "]");
+    auto later = launched.current();
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(hrefs(*later), expected);
+  }
+}
+
 TEST_F(DeepLinksFixture, NothingHappensWhenEveryTextIsDropped) {
   assemble({"/opt/test/app", "uxa://launch"});
   int calls = 0;

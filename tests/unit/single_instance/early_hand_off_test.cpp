@@ -104,21 +104,41 @@ TEST_F(EarlyHandOffTest, WithoutARunningInstanceTheLaunchGoesOnAndClaimsNothing)
 
 // A copy the bus started must send nothing but an empty message and wait until it is read,
 // which the single-instance facility does; a plain hand-off here would bring the window
-// forward without the request's token.
-TEST_F(EarlyHandOffTest, ACopyTheBusStartedForARequestIsLeftToTheFacility) {
+// forward without the request's token. Any other launch under the bus's mark, which every
+// program a bus-started service runs inherits, is handed over as usual.
+TEST_F(EarlyHandOffTest, OnlyACopyTheBusStartedForARequestIsLeftToTheFacility) {
   testing::TemporaryFolder working_folder;
   ASSERT_FALSE(working_folder.path().empty());
   auto listener = serve();
   ASSERT_NE(listener, nullptr);
-  EXPECT_EQ(launch(working_folder.path(), {EARLY_HAND_OFF_HELPER_PATH},
-                   {"XDG_RUNTIME_DIR=", "DBUS_STARTER_BUS_TYPE=session"}),
-            10);
-  // With arguments it is a launch like any other, also under the bus's mark.
+  const std::vector<std::string> plain = {EARLY_HAND_OFF_HELPER_PATH};
   const std::vector<std::string> with_a_link = {EARLY_HAND_OFF_HELPER_PATH, "uxa://auth?code=abcdefgh"};
-  EXPECT_EQ(launch(working_folder.path(), with_a_link, {"XDG_RUNTIME_DIR=", "DBUS_STARTER_BUS_TYPE=session"}),
-            0);
-  EXPECT_EQ(inbox_.wait_for(1), (std::vector<HandOff>{{working_folder.path(), with_a_link}}));
-  EXPECT_EQ(inbox_.settle().size(), 1U);
+  struct Case {
+    const char* what;
+    testing::StandInBus::Server bus;  // the helper is this test's child
+    std::vector<std::string> arguments;
+    bool handed_off;
+  };
+  const std::vector<Case> cases = {
+      {"started by the bus", testing::StandInBus::Server::this_process, plain, false},
+      {"started by the bus with a link", testing::StandInBus::Server::this_process, with_a_link, true},
+      {"launched elsewhere under an inherited mark", testing::StandInBus::Server::another_process, plain,
+       true},
+      {"with a link under an inherited mark", testing::StandInBus::Server::another_process, with_a_link,
+       true},
+  };
+  std::vector<HandOff> expected;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const testing::StandInBus bus(test.bus);
+    EXPECT_EQ(launch(working_folder.path(), test.arguments,
+                     {"XDG_RUNTIME_DIR=", "DBUS_STARTER_BUS_TYPE=session",
+                      "DBUS_STARTER_ADDRESS=" + bus.address()}),
+              test.handed_off ? 0 : 10);
+    if (test.handed_off) expected.push_back({working_folder.path(), test.arguments});
+    EXPECT_EQ(inbox_.wait_for(expected.size()), expected);
+  }
+  EXPECT_EQ(inbox_.settle(), expected);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "instance_fixture.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <spawn.h>
@@ -59,6 +62,60 @@ void leave_stale_socket(const std::string& path) {
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
   ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
   ::close(fd);
+}
+
+namespace {
+
+// An abstract name follows a zero byte and is as long as the address says.
+int listen_at(const std::string& path, bool abstract) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::size_t offset = abstract ? 1 : 0;
+  std::strncpy(&address.sun_path[offset], path.c_str(), sizeof(address.sun_path) - 1 - offset);
+  const auto length = abstract ? static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())
+                               : static_cast<socklen_t>(sizeof(address));
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 8) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+StandInBus::StandInBus(Server server, Name name)
+    : path_("/tmp/" + unique_identifier() + ".bus"), abstract_(name == Name::abstract) {
+  if (server == Server::this_process) {
+    listening_ = listen_at(path_, abstract_);
+    if (listening_ < 0) ADD_FAILURE() << "no stand-in bus";
+    return;
+  }
+  std::array<int, 2> ready{};
+  if (::pipe(ready.data()) != 0) return;
+  server_ = ::fork();
+  if (server_ == 0) {
+    ::close(ready[0]);
+    const char answer = listen_at(path_, abstract_) >= 0 ? 'y' : 'n';
+    static_cast<void>(::write(ready[1], &answer, 1));
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char answer = 'n';
+  if (server_ < 0 || ::read(ready[0], &answer, 1) != 1 || answer != 'y') ADD_FAILURE() << "no stand-in bus";
+  ::close(ready[0]);
+}
+
+StandInBus::~StandInBus() {
+  if (listening_ >= 0) ::close(listening_);
+  if (server_ > 0) {
+    ::kill(server_, SIGKILL);
+    ::waitpid(server_, nullptr, 0);
+  }
+  ::unlink(path_.c_str());
 }
 
 int launch_helper(const std::string& folder, std::vector<std::string> arguments,

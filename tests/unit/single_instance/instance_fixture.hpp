@@ -49,6 +49,31 @@ class TemporaryFolder : public test_support::ScratchFolder {
 int launch_helper(const std::string& folder, std::vector<std::string> arguments,
                   const std::vector<std::string>& environment = {});
 
+// A listening socket standing in for a session bus, as far as a launch can tell who serves
+// it: by this process, or by a child of its own that does nothing else. Its address, in the
+// bus's form, goes in DBUS_STARTER_ADDRESS.
+class StandInBus {
+ public:
+  enum class Server : bool { this_process, another_process };
+  enum class Name : bool { file, abstract };
+  explicit StandInBus(Server server, Name name = Name::file);
+  StandInBus(const StandInBus&) = delete;
+  StandInBus& operator=(const StandInBus&) = delete;
+  ~StandInBus();
+  [[nodiscard]] std::string address() const {
+    return (abstract_ ? "unix:abstract=" : "unix:path=") + path_ + ",guid=0123456789abcdef";
+  }
+  [[nodiscard]] const std::string& path() const { return path_; }
+  // This process's listening socket; -1 when another process serves.
+  [[nodiscard]] int descriptor() const { return listening_; }
+
+ private:
+  std::string path_;
+  bool abstract_ = false;
+  int listening_ = -1;  // this process's socket, when it serves
+  pid_t server_ = -1;   // the child that serves otherwise
+};
+
 class InstanceSocketTest : public ::testing::Test {
  protected:
   InstanceSocketTest();
