@@ -15,6 +15,7 @@
 #include "shell/single_instance.hpp"
 #include "shell/url_launcher.hpp"
 #include "shell/window_state.hpp"
+#include "uxa/product_constants.hpp"
 
 namespace uxa {
 
@@ -48,12 +49,13 @@ shell::App assemble(shell::PlatformLoader platform, shell::LaunchContext launch,
   // single-instance guard comes first so that a second launch hands over before anything
   // else, the toolkit included, is loaded.
   builder
-      .plugin(shell::SingleInstance(handle_second_launch))                       // 1
-      .plugin(shell::DeepLinks())                                                // 2
-      .plugin(shell::UrlLauncher())                                              // 3
-      .plugin(shell::LaunchAtLogin({.arguments = {std::string(kLoginMarker)}}))  // 4
-      .plugin(shell::WindowState(window_state_settings()))                       // 5
-      .plugin(shell::GlobalShortcuts(handle_shortcut))                           // 6
+      .plugin(shell::SingleInstance(handle_second_launch))  // 1
+      .plugin(shell::DeepLinks())                           // 2
+      .plugin(shell::UrlLauncher())                         // 3
+      .plugin(shell::LaunchAtLogin(
+          {.arguments = {std::string(kLoginMarker)}, .command = std::string(kExecutableName)}))  // 4
+      .plugin(shell::WindowState(window_state_settings()))                                       // 5
+      .plugin(shell::GlobalShortcuts(handle_shortcut))                                           // 6
       // What the application's code reaches through its handle must be there.
       .require<shell::DeepLinks>()
       .require<shell::UrlLauncher>()
