@@ -739,7 +739,7 @@ class GeometryTest(AppCase):
         harness.wait_until(lambda: "MAXIMIZED_HORZ" in self.session.run(["xprop", "-id", window, "_NET_WM_STATE"]).stdout,
                            what="the window maximized")
 
-    def test_un_maximizing_after_a_maximized_quit_gives_back_the_normal_size(self):
+    def test_un_maximizing_after_a_maximized_quit_gives_back_the_normal_size_and_place(self):
         app = self.start_app()
         window = self.window()
         self.session.xdotool("windowsize", window, "900", "640")
@@ -758,8 +758,8 @@ class GeometryTest(AppCase):
         harness.wait_until(lambda: self.maximized(window), what="the window maximized again")
         self.session.wmctrl("-r", "Uxa", "-b", "remove,maximized_vert,maximized_horz")
         harness.wait_until(lambda: not self.maximized(window), what="the window un-maximized")
-        harness.wait_until(lambda: self.session.window_geometry(window)[2:] == normal[2:],
-                           what=f"the window back at {normal[2:]} (now {self.session.window_geometry(window)})")
+        harness.wait_until(lambda: self.session.window_geometry(window) == normal,
+                           what=f"the window back at {normal} (now {self.session.window_geometry(window)})")
         self.session.screenshot("geometry-unmaximized")
 
     def maximized(self, window):
