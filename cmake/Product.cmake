@@ -10,7 +10,7 @@ file(READ "${UXA_PRODUCT_FILE}" uxa_product_json)
 
 foreach(key_and_variable
     productName:NAME version:VERSION identifier:IDENTIFIER packageName:PACKAGE_NAME
-    executableName:EXECUTABLE_NAME description:DESCRIPTION authors:AUTHORS
+    executableName:EXECUTABLE_NAME description:DESCRIPTION linuxDescription:LINUX_DESCRIPTION authors:AUTHORS
     frontendFolder:FRONTEND_FOLDER minimumMacosVersion:MINIMUM_MACOS_VERSION)
   string(REPLACE ":" ";" key_and_variable "${key_and_variable}")
   list(GET key_and_variable 0 key)

@@ -29,22 +29,30 @@ set(UXA_SINGLE_INSTANCE_SOCKET "${socket_stem}_si.sock")
 set(UXA_MANUAL_PAGE "${packaging_out}/${UXA_PRODUCT_EXECUTABLE_NAME}.1" CACHE INTERNAL
     "Generated manual page, checked by the tests")
 configure_file(uxa-desktop.1.in "${UXA_MANUAL_PAGE}" @ONLY)
+# The same page in French, which man shows in a French locale.
+set(UXA_FRENCH_MANUAL_PAGE "${packaging_out}/fr/${UXA_PRODUCT_EXECUTABLE_NAME}.1" CACHE INTERNAL
+    "Generated French manual page, checked by the tests")
+configure_file(uxa-desktop.fr.1.in "${UXA_FRENCH_MANUAL_PAGE}" @ONLY)
 
 # --- compressed copies ----------------------------------------------------------------------
 set(compressed_manual_page "${UXA_MANUAL_PAGE}.gz")
+set(compressed_french_manual_page "${UXA_FRENCH_MANUAL_PAGE}.gz")
 set(compressed_changelog "${packaging_out}/changelog.Debian.gz")
 add_custom_command(
-  OUTPUT "${compressed_manual_page}" "${compressed_changelog}"
+  OUTPUT "${compressed_manual_page}" "${compressed_french_manual_page}" "${compressed_changelog}"
   COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog"
           "${packaging_out}/changelog.Debian"
-  COMMAND "${GZIP}" -9 -n -k -f "${UXA_MANUAL_PAGE}" "${packaging_out}/changelog.Debian"
-  DEPENDS "${UXA_MANUAL_PAGE}" "${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog"
-  COMMENT "Compressing the manual page and the changelog"
+  COMMAND "${GZIP}" -9 -n -k -f "${UXA_MANUAL_PAGE}" "${UXA_FRENCH_MANUAL_PAGE}"
+          "${packaging_out}/changelog.Debian"
+  DEPENDS "${UXA_MANUAL_PAGE}" "${UXA_FRENCH_MANUAL_PAGE}" "${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog"
+  COMMENT "Compressing the manual pages and the changelog"
   VERBATIM)
-add_custom_target(uxa_documents ALL DEPENDS "${compressed_manual_page}" "${compressed_changelog}")
+add_custom_target(uxa_documents ALL
+  DEPENDS "${compressed_manual_page}" "${compressed_french_manual_page}" "${compressed_changelog}")
 
 set(doc_dir "${CMAKE_INSTALL_DATADIR}/doc/${UXA_PRODUCT_PACKAGE_NAME}")
 install(FILES "${compressed_manual_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${compressed_french_manual_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/fr/man1")
 install(FILES debian/copyright "${compressed_changelog}" DESTINATION "${doc_dir}")
 install(FILES debian/lintian-overrides DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
         RENAME "${UXA_PRODUCT_PACKAGE_NAME}")

@@ -814,6 +814,32 @@ class GeometryTest(AppCase):
         harness.wait_until(lambda: "MAXIMIZED_HORZ" in self.session.run(["xprop", "-id", window, "_NET_WM_STATE"]).stdout,
                            what="the window maximized")
 
+    def test_un_maximizing_after_a_maximized_quit_gives_back_the_normal_size_and_place(self):
+        app = self.start_app()
+        window = self.window()
+        self.session.xdotool("windowsize", window, "900", "640")
+        self.session.xdotool("windowmove", window, "120", "90")
+        harness.wait_until(lambda: self.session.window_geometry(window)[2:] == (900, 640), what="900 × 640")
+        normal = self.session.window_geometry(window)
+        self.session.wmctrl("-r", "Uxa", "-b", "add,maximized_vert,maximized_horz")
+        harness.wait_until(lambda: self.maximized(window), what="the window maximized")
+        self.quit(app)
+        with open(self.state_file(), encoding="utf-8") as state:
+            record = json.load(state)["main"]
+        self.assertEqual((record["width"], record["height"], record["maximized"]), (900, 640, True), record)
+
+        self.start_app()
+        window = self.window()
+        harness.wait_until(lambda: self.maximized(window), what="the window maximized again")
+        self.session.wmctrl("-r", "Uxa", "-b", "remove,maximized_vert,maximized_horz")
+        harness.wait_until(lambda: not self.maximized(window), what="the window un-maximized")
+        harness.wait_until(lambda: self.session.window_geometry(window) == normal,
+                           what=f"the window back at {normal} (now {self.session.window_geometry(window)})")
+        self.session.screenshot("geometry-unmaximized")
+
+    def maximized(self, window):
+        return "MAXIMIZED_HORZ" in self.session.run(["xprop", "-id", window, "_NET_WM_STATE"]).stdout
+
     def test_a_corrupt_file_gives_the_default_size_and_is_replaced(self):
         os.makedirs(os.path.dirname(self.state_file()), exist_ok=True)
         with open(self.state_file(), "w", encoding="utf-8") as state:

@@ -98,6 +98,15 @@ class CookiesTest(DataCase):
 REPORT_BYTES = bytes((i * 7 + i // 251) % 256 for i in range(300_000))
 PAGE_MADE = "des octets faits par la page\n\u00e9\u0000\u00ff".encode()
 FOLDER_NAME = "Téléchargements"
+# Header values go out as ISO-8859-1 bytes, one byte per character, as http.server sends
+# them: "é" below is the byte E9, and "Ã©" the UTF-8 bytes of "é".
+NAMED_DOWNLOADS = {
+    "/facture-latin1": ('attachment; filename="facture décembre.csv"', "facture d_cembre.csv"),
+    "/facture-utf8": ('attachment; filename="facture dÃ©cembre.csv"', "facture décembre.csv"),
+    "/facture-etendu": ("attachment; filename*=iso-8859-1'fr'facture%20d%E9cembre.csv", "facture décembre.csv"),
+    "/facture-repli": ("attachment; filename*=UTF-8''d%E9cembre.csv; filename=\"facture repli.csv\"",
+                       "facture repli.csv"),
+}
 
 
 class DownloadsTest(DataCase):
@@ -108,6 +117,8 @@ class DownloadsTest(DataCase):
             "Content-Disposition": 'attachment; filename="rapport.pdf"'})
         cls.server.pages["/piege"] = ("application/octet-stream", b"x", {
             "Content-Disposition": 'attachment; filename="../../.bashrc"'})
+        for path, (header, _) in NAMED_DOWNLOADS.items():
+            cls.server.pages[path] = ("text/csv", b"mois;montant\n", {"Content-Disposition": header})
         cls.notifications = cls.session.spawn([os.path.join(harness.BIN_DIR, "fake-notifications")], stdin=True)
         cls.notifications.wait_for_line("ready")
         with open(os.path.join(cls.session.env["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w", encoding="utf-8") as dirs:
@@ -182,6 +193,16 @@ class DownloadsTest(DataCase):
         self.click_link("'/piege'")
         self.wait_for_files(["bashrc"])
         self.assertFalse(os.path.exists(os.path.join(self.session.env["HOME"], ".bashrc")))
+
+    def test_the_name_in_the_header_is_decoded_in_each_form_servers_send(self):
+        self.start_app()
+        for path, (header, expected) in NAMED_DOWNLOADS.items():
+            with self.subTest(header=header):
+                for name in self.files():
+                    os.remove(os.path.join(self.folder, name))
+                self.click_link(repr(path))
+                self.wait_for_files([expected])
+                self.assertEqual(self.content(expected), b"mois;montant\n")
 
     def test_a_download_ending_while_the_window_is_hidden_is_notified_and_the_notice_brings_it_back(self):
         self.start_app()

@@ -15,6 +15,7 @@
 #include "shell/single_instance.hpp"
 #include "shell/url_launcher.hpp"
 #include "shell/window_state.hpp"
+#include "uxa/product_constants.hpp"
 
 namespace uxa {
 
@@ -50,7 +51,8 @@ shell::App assemble(shell::PlatformLoader platform, shell::LaunchContext launch,
   builder.register_facility(shell::SingleInstance(handle_second_launch))
       .register_facility(shell::DeepLinks())
       .register_facility(shell::UrlLauncher())
-      .register_facility(shell::LaunchAtLogin({.arguments = {std::string(kLoginMarker)}}))
+      .register_facility(shell::LaunchAtLogin(
+          {.arguments = {std::string(kLoginMarker)}, .command = std::string(kExecutableName)}))
       .register_facility(shell::WindowState(window_state_settings()))
       .register_facility(shell::GlobalShortcuts(handle_shortcut));
   // What the application's code reaches through its handle must be there.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -35,6 +37,18 @@ platform::NameClaim move_without_replacing(const std::string& from, const std::s
   if (errno == EEXIST) return platform::NameClaim::taken;
   error = errno;
   return platform::NameClaim::failed;
+}
+
+// WebKit's own suggestion is empty when `filename*` does not decode, though the header
+// names a fallback, so the header is read again by the shell's rules.
+std::optional<std::string> header_file_name(WebKitDownload* download, const platform::DownloadRules& rules) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  SoupMessageHeaders* headers =
+      response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* header =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  if (header == nullptr || !rules.header_file_name) return std::nullopt;
+  return rules.header_file_name(header);
 }
 
 }  // namespace
@@ -74,7 +88,8 @@ gboolean DownloadJob::on_decide_destination(WebKitDownload* /*download*/, const 
 }
 
 void DownloadJob::decide_destination(const char* suggested) {
-  state_.name = rules_.file_name(suggested != nullptr ? suggested : "");
+  const std::optional<std::string> named = header_file_name(download_.get(), rules_);
+  state_.name = rules_.file_name(named ? *named : suggested != nullptr ? suggested : "");
   if (rules_.folder.empty()) {
     fail(no_download_folder());
     return;

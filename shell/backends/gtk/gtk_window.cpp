@@ -56,6 +56,7 @@ GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, const platfo
                                            [this] { request_close(); });
   // The downloads panel floats over the page too.
   DownloadPanel::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()));
+  maximizer_ = std::make_unique<MaximizeAfterResize>(window_.get());
   connect_signal(window_.get(), "delete-event", &GtkNativeWindow::on_delete, this);
   connect_signal(window_.get(), "configure-event", &GtkNativeWindow::on_configure, this);
   connect_signal(window_.get(), "window-state-event", &GtkNativeWindow::on_window_state, this);
@@ -66,6 +67,7 @@ GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, const platfo
 GtkNativeWindow::~GtkNativeWindow() {
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   chrome_.reset();
+  maximizer_.reset();
   gtk_widget_destroy(GTK_WIDGET(window_.get()));
   web_view_.reset();
 }
@@ -138,11 +140,12 @@ Status GtkNativeWindow::set_focus() {
 }
 
 Status GtkNativeWindow::maximize() {
-  gtk_window_maximize(window_.get());
+  maximizer_->maximize();
   return {};
 }
 
 Status GtkNativeWindow::unmaximize() {
+  maximizer_->cancel();
   gtk_window_unmaximize(window_.get());
   return {};
 }
@@ -174,7 +177,10 @@ Status GtkNativeWindow::set_inner_size(PhysicalSize size) {
   if (size.width == 0 || size.height == 0) {
     return make_error("a window cannot be resized to nothing");
   }
-  gtk_window_resize(window_.get(), to_logical(size.width, scale()), to_logical(size.height, scale()));
+  const int width = to_logical(size.width, scale());
+  const int height = to_logical(size.height, scale());
+  gtk_window_resize(window_.get(), width, height);
+  maximizer_->resized(width, height);
   return {};
 }
 

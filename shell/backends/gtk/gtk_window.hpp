@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include "maximize_after_resize.hpp"
 #include "owned.hpp"
 #include "pending_activation.hpp"
 #include "shell/platform.hpp"
@@ -72,6 +73,7 @@ class GtkNativeWindow final : public platform::NativeWindow {
   platform::WindowEvents& events_;
   std::shared_ptr<PendingActivation> activation_;
   std::unique_ptr<WindowChrome> chrome_;
+  std::unique_ptr<MaximizeAfterResize> maximizer_;
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
   PhysicalPosition last_position_{};
   PhysicalSize last_size_{};

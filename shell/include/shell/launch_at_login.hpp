@@ -25,6 +25,10 @@ class LaunchAtLogin final : public Facility {
     Mechanism mechanism = Mechanism::native;
     std::vector<std::string> arguments;
     std::string name;  // empty: the product name; it names the file, so it holds no "/"
+    // The name the package installs the program under in PATH. Where PATH leads that name
+    // to the running executable, the login item runs it by that name, so that it keeps
+    // working when the package moves its files and is skipped once the package is gone.
+    std::string command;
   };
 
   explicit LaunchAtLogin(Settings settings);
@@ -34,7 +38,9 @@ class LaunchAtLogin final : public Facility {
   static constexpr std::string_view kName = "launch-at-login";
   [[nodiscard]] std::string_view name() const override { return kName; }
   // Takes the executable's absolute, link-resolved path; fails without one, or when the
-  // login item's name cannot name a file.
+  // login item's name cannot name a file. An autostart entry of this item that runs a
+  // program which no longer exists is written again for the running one, keeping what the
+  // user chose for it in the session's settings.
   Status assemble(const AssemblyContext& context) override;
 
   // Whether the login item's file exists.

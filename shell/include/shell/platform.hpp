@@ -91,6 +91,9 @@ struct DownloadRules {
   std::string folder;  // finished downloads go here
   // One plain file name from what the server or the page suggested.
   std::function<std::string(std::string_view suggested)> file_name;
+  // The name a response's Content-Disposition header gives, in UTF-8, from the header as
+  // the web view hands it back; nothing when it names no usable file.
+  std::function<std::optional<std::string>(std::string_view header)> header_file_name;
   // Offers `claim` the name and then its numbered forms; the name claimed, or nothing.
   std::function<std::optional<std::string>(std::string_view name,
                                            const std::function<NameClaim(const std::string&)>& claim)>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +47,16 @@ Status check_executable(const std::string& path) {
   return {};
 }
 
+// The session that runs the entry at login looks programs up in the same PATH as the
+// sessions the user starts programs from; without one, in the usual folders.
+std::string_view search_path() {
+  const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
+  return path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+}
+
+// An autostart entry holds a few short lines; a larger file is not one of ours.
+constexpr std::size_t kMaxEntryBytes = std::size_t{64} * 1024;
+
 }  // namespace
 
 struct LaunchAtLogin::State {
@@ -53,6 +65,19 @@ struct LaunchAtLogin::State {
   std::string item_name;
   std::string executable_path;
   std::string icon_name;
+  std::string command;
+
+  // The program as the login item names it: the installed command where PATH leads it here.
+  [[nodiscard]] std::string program() const {
+    if (!command.empty() && command.find('/') == std::string::npos &&
+        login_item::resolved_program(command, search_path()) == executable_path) {
+      return command;
+    }
+    return executable_path;
+  }
+
+  [[nodiscard]] Status write(login_item::SessionChoice choice) const;
+  void repair_stale_entry() const;
 
   [[nodiscard]] Result<LoginItemFile> file() const {
     return mechanism == Mechanism::launch_agent ? login_item::launch_agent_file(item_name)
@@ -65,7 +90,8 @@ LaunchAtLogin::LaunchAtLogin(Settings settings)
                                            std::move(settings.arguments),
                                            std::move(settings.name),
                                            {},
-                                           {}})) {}
+                                           {},
+                                           std::move(settings.command)})) {}
 // The base holds no state, and forbids copies, so it is made afresh.
 LaunchAtLogin::LaunchAtLogin(LaunchAtLogin&& other) noexcept : state_(std::move(other.state_)) {}
 LaunchAtLogin::~LaunchAtLogin() = default;
@@ -79,7 +105,21 @@ Status LaunchAtLogin::assemble(const AssemblyContext& context) {
   if (const Result<LoginItemFile> file = state_->file()) posix::remove_stale_temporaries(file->path());
   // Installed icons are named after the application identifier, as its desktop entry is.
   state_->icon_name = context.config.identifier;
+  if (state_->mechanism == Mechanism::xdg_autostart) state_->repair_stale_entry();
   return {};
+}
+
+// A session logs a failed start at every login for an entry whose program is gone, as
+// after the package was removed and installed again elsewhere, or a copy was moved. The
+// repair is silent, as every other operation on the login item is.
+void LaunchAtLogin::State::repair_stale_entry() const {
+  const Result<LoginItemFile> file = this->file();
+  if (!file) return;
+  const Result<std::string> text = posix::read_regular_file(file->path(), kMaxEntryBytes);
+  if (!text) return;
+  const std::optional<login_item::AutostartEntry> entry = login_item::read_xdg_autostart(*text);
+  if (!entry || login_item::resolved_program(entry->program, search_path())) return;
+  static_cast<void>(write(entry->choice));
 }
 
 Result<bool> LaunchAtLogin::is_enabled() const {
@@ -91,20 +131,25 @@ Result<bool> LaunchAtLogin::is_enabled() const {
 }
 
 Status LaunchAtLogin::enable() const {
-  SHELL_TRY(check_executable(state_->executable_path));
-  std::vector<std::string> program_arguments{state_->executable_path};
-  program_arguments.insert(program_arguments.end(), state_->arguments.begin(), state_->arguments.end());
+  return state_->write({});
+}
+
+Status LaunchAtLogin::State::write(login_item::SessionChoice choice) const {
+  SHELL_TRY(check_executable(executable_path));
+  std::vector<std::string> program_arguments{mechanism == Mechanism::launch_agent ? executable_path
+                                                                                  : program()};
+  program_arguments.insert(program_arguments.end(), arguments.begin(), arguments.end());
   for (const std::string& argument : program_arguments) {
     if (!login_item::is_plain_text(argument))
       return make_error("a program argument cannot be written in the login item");
   }
-  const LoginItemFile file = SHELL_TRY(state_->file());
-  SHELL_TRY(posix::ensure_folder(file.folder, file.parents));
+  const LoginItemFile item = SHELL_TRY(file());
+  SHELL_TRY(posix::ensure_folder(item.folder, item.parents));
   const std::string text =
-      state_->mechanism == Mechanism::launch_agent
-          ? login_item::launch_agent_text(state_->item_name, program_arguments)
-          : login_item::xdg_autostart_text(state_->item_name, state_->icon_name, program_arguments);
-  return posix::replace_file(file.path(), text, 0666);
+      mechanism == Mechanism::launch_agent
+          ? login_item::launch_agent_text(item_name, program_arguments)
+          : login_item::xdg_autostart_text(item_name, icon_name, program_arguments, choice);
+  return posix::replace_file(item.path(), text, 0666);
 }
 
 Status LaunchAtLogin::disable() const {

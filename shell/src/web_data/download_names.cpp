@@ -6,6 +6,7 @@ namespace shell::web_data {
 namespace {
 
 constexpr char32_t kInvalid = 0xFFFFFFFF;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr std::size_t kMaxExtensionBytes = 32;
 
 // The code point starting at `text[at]` and its length in bytes; kInvalid with length 1
@@ -57,7 +58,9 @@ std::string clean_characters(std::string_view text) {
   clean.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const auto [code_point, length] = decode(text, at);
-    if (code_point == kInvalid) {
+    // U+FFFD marks a byte that was not UTF-8 and was replaced before the name reached us
+    // (the HTTP stack does that to header values): it stands for a lost byte, as '_' does.
+    if (code_point == kInvalid || code_point == kReplacementCharacter) {
       clean += '_';
     } else if (!is_unwanted(code_point)) {
       clean.append(text.substr(at, length));

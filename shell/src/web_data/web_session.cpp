@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "content_disposition.hpp"
 #include "download_names.hpp"
 #include "user_folders.hpp"
 
@@ -42,6 +43,9 @@ platform::WebSession web_session_for(const Config& config) {
         download_folder(file_text(user_dirs_file(environment("XDG_CONFIG_HOME"), home)), home);
   }
   session.downloads.file_name = [](std::string_view suggested) { return plain_file_name(suggested); };
+  session.downloads.header_file_name = [](std::string_view header) {
+    return content_disposition_file_name(received_header_bytes(header));
+  };
   session.downloads.claim_name = [](std::string_view name,
                                     const std::function<platform::NameClaim(const std::string&)>& claim) {
     return first_claimed_name(name, claim);

@@ -97,9 +97,15 @@ bool move_counts(const W& window) {
   return !window.is_minimized().value_or(false);
 }
 
-inline void record_move(WindowRecord& record, PhysicalPosition position) {
-  record.prev_x = record.x;
-  record.prev_y = record.y;
+// `again_while_maximized`: the window was maximized at its last recorded move as well. A
+// window manager may move the frame more than once as it maximizes it (openbox reports a
+// passing place and then the corner), and only the first of those moves leaves the place
+// from before the maximization in prev_x and prev_y, where the restore looks for it.
+inline void record_move(WindowRecord& record, PhysicalPosition position, bool again_while_maximized = false) {
+  if (!again_while_maximized) {
+    record.prev_x = record.x;
+    record.prev_y = record.y;
+  }
   record.x = position.x;
   record.y = position.y;
 }

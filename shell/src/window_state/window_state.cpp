@@ -49,13 +49,24 @@ struct WindowState::State {
   std::mutex mutex;
   WindowRecords records;
   std::set<std::string, std::less<>> being_restored;
-  bool obstacle_reported = false;  // main thread only: assembly and exit
+  std::set<std::string, std::less<>> last_moved_maximized;  // labels whose last recorded move was
+  bool obstacle_reported = false;                           // main thread only: assembly and exit
 
   std::optional<WindowRecord> record_of(std::string_view label) {
     const std::scoped_lock lock(mutex);
     const auto found = records.find(label);
     if (found == records.end()) return std::nullopt;
     return found->second;
+  }
+
+  // Whether the window's last recorded move came while it was maximized; notes this one.
+  bool moved_maximized(std::string_view label, bool maximized) {
+    const std::scoped_lock lock(mutex);
+    const auto found = last_moved_maximized.find(label);
+    const bool before = found != last_moved_maximized.end();
+    if (maximized && !before) last_moved_maximized.emplace(label);
+    if (!maximized && before) last_moved_maximized.erase(found);
+    return before;
   }
 
   void store(std::string_view label, const WindowRecord& record) {
@@ -128,10 +139,13 @@ void WindowState::window_event(const AppHandle& /*app*/, const Window& window, c
   if (!record) return;
 
   switch (event.kind()) {
-    case WindowEvent::Kind::moved:
+    case WindowEvent::Kind::moved: {
       if (!window_state::move_counts(window)) return;
-      window_state::record_move(*record, event.position());
+      const bool maximized = window.is_maximized().value_or(false);
+      window_state::record_move(*record, event.position(),
+                                state_->moved_maximized(label, maximized) && maximized);
       break;
+    }
     case WindowEvent::Kind::resized: {
       const std::optional<PhysicalSize> size = window_state::size_after_resize(window, event.size());
       if (!size) return;

@@ -190,6 +190,22 @@ TEST_F(WindowStateOnSim, QuitWhileMaximizedComesBackToTheNormalPlaceThenMaximize
   });
 }
 
+// Window managers may move a frame twice as they maximize it, through a passing place.
+TEST_F(WindowStateOnSim, MovesWhileMaximizedKeepThePlaceFromBeforeTheMaximization) {
+  run([](sim::Desktop& d, const AppHandle&) {
+    d.user_move("main", {300, 200});
+    d.user_resize("main", {1000, 700});
+    d.user_maximize("main");
+    d.window_manager_move("main", {299, 199});
+    d.window_manager_move("main", {0, 0});
+  });
+  const auto record = saved();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_TRUE(record->maximized);
+  EXPECT_EQ(record->prev_x, 300);
+  EXPECT_EQ(record->prev_y, 200);
+}
+
 TEST_F(WindowStateOnSim, QuitWhileMinimizedKeepsTheGeometryFromBefore) {
   run([](sim::Desktop& d, const AppHandle&) {
     d.user_move("main", {300, 200});

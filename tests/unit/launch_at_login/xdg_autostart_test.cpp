@@ -1,6 +1,9 @@
 // The autostart entry: a valid desktop entry whose Exec line gives back exactly the
 // program's path and arguments, whatever characters they hold.
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "exec_line.hpp"
@@ -9,6 +12,35 @@
 
 namespace login_item_test {
 namespace {
+
+// The string escapes of a desktop entry's value undone.
+std::string unescaped(const std::string& stored) {
+  std::string out;
+  for (std::size_t at = 0; at < stored.size(); ++at) {
+    if (stored[at] == '\\' && at + 1 < stored.size()) {
+      const char next = stored[++at];
+      out += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+    } else {
+      out += stored[at];
+    }
+  }
+  return out;
+}
+
+std::string quoted_for_shell(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::optional<std::string> wait_for_file(const std::filesystem::path& path) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    if (std::optional<std::string> text = read_file(path)) return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::nullopt;
+}
 
 template <class Case>
 std::string label_of(const ::testing::TestParamInfo<Case>& info) {
@@ -41,15 +73,15 @@ TEST_P(XdgAutostartPlain, WritesAPlainEntry) {
   const shell::LaunchAtLogin facility =
       assembled(Mechanism::xdg_autostart, executable, {"--au-demarrage"}, {}, GetParam().identifier);
   ASSERT_TRUE(facility.enable());
-  EXPECT_EQ(read_file(expected_file(Mechanism::xdg_autostart)), std::string("[Desktop Entry]\n"
-                                                                            "Type=Application\n"
-                                                                            "Name=Uxa\n") +
-                                                                    GetParam().icon_line +
-                                                                    "Exec=" + executable +
-                                                                    " --au-demarrage\n"
-                                                                    "Terminal=false\n"
-                                                                    "Hidden=false\n"
-                                                                    "X-GNOME-Autostart-enabled=true\n");
+  EXPECT_EQ(read_file(expected_file(Mechanism::xdg_autostart)),
+            std::string("[Desktop Entry]\n"
+                        "Type=Application\n"
+                        "Name=Uxa\n") +
+                GetParam().icon_line + "TryExec=" + executable + "\n" + "Exec=" + executable +
+                " --au-demarrage\n"
+                "Terminal=false\n"
+                "Hidden=false\n"
+                "X-GNOME-Autostart-enabled=true\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Identifiers, XdgAutostartPlain,
@@ -80,7 +112,40 @@ TEST_P(XdgAutostartQuoting, EntryIsValidAndExecSplitsBackToTheArguments) {
   ASSERT_TRUE(exec) << *text;
   std::vector<std::string> expected{executable};
   expected.insert(expected.end(), arguments.begin(), arguments.end());
-  EXPECT_EQ(exec_arguments(*exec), expected) << *exec;
+  std::optional<std::vector<std::string>> words = exec_arguments(*exec);
+  ASSERT_TRUE(words) << *exec;
+  // A program path with "%" is run through a shell (GLib could not read the entry else).
+  if (executable.find('%') != std::string::npos) {
+    ASSERT_GE(words->size(), 3U) << *exec;
+    EXPECT_EQ(std::vector<std::string>(words->begin(), words->begin() + 3),
+              (std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" \"$@\""}));
+    words->erase(words->begin(), words->begin() + 3);
+  }
+  EXPECT_EQ(*words, expected) << *exec;
+  EXPECT_EQ(unescaped(entry_value(*text, "TryExec").value_or("")), executable);
+}
+
+// What GLib, which GNOME's session reads autostart entries with, starts for the entry: the
+// program with exactly its arguments.
+TEST_P(XdgAutostartQuoting, GLibStartsTheProgramWithTheArguments) {
+  const std::filesystem::path folder = root() / GetParam().folder;
+  const std::filesystem::path record = root() / "launched";
+  const std::string executable = make_executable(folder / "uxa");
+  write_file(executable, "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\"; done > " +
+                             quoted_for_shell(record.string() + ".part") + " && mv " +
+                             quoted_for_shell(record.string() + ".part") + " " + quoted_for_shell(record) +
+                             "\n");
+  const std::vector<std::string> arguments{"--au-demarrage", GetParam().folder, ""};
+  ASSERT_TRUE(written(executable, arguments));
+
+  const ProgramRun launch = run_program({"gio", "launch", expected_file(Mechanism::xdg_autostart).string()});
+  ASSERT_EQ(launch.exit_code, 0) << launch.output;
+  const std::optional<std::string> seen = wait_for_file(record);
+  ASSERT_TRUE(seen) << "the program did not run";
+  std::string expected = executable + '\0';
+  for (const std::string& argument : arguments)
+    expected += argument + '\0';
+  EXPECT_EQ(*seen, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,7 @@ import sys
 EXPECTED = {
     "Type": "Application",
     "Name": "Uxa",
-    "Comment": "App de bureau Uxa (Mac, Windows)",
+    "Comment": "App de bureau Uxa pour Linux",
     "Exec": "uxa-desktop %u",
     "Icon": "fr.uxa.desktop",
     "Terminal": "false",

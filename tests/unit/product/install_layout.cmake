@@ -21,6 +21,7 @@ set(expected_files
   share/icons/hicolor/scalable/apps/${IDENTIFIER}.svg
   share/icons/hicolor/symbolic/apps/${IDENTIFIER}-symbolic.svg
   share/man/man1/${PACKAGE_NAME}.1.gz
+  share/man/fr/man1/${PACKAGE_NAME}.1.gz
   share/doc/${PACKAGE_NAME}/copyright
   share/doc/${PACKAGE_NAME}/changelog.Debian.gz)
 foreach(target IN LISTS PRIVATE_FILES)

@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Suggestions, PlainFileName, ::testing::Values(
     NameCase{"C1ControlGoes", "a\xc2\x85" "b", "ab"},
     NameCase{"DirectionOverrideGoes", "photo" + kRightToLeftOverride + "gpj.exe", "photogpj.exe"},
     NameCase{"InvalidUtf8Replaced", "caf\xe9.txt", "caf_.txt"},
+    NameCase{"ReplacementCharacterIsALostByte", "facture d\xef\xbf\xbd" "cembre.csv", "facture d_cembre.csv"},
     NameCase{"TruncatedSequenceReplaced", "a\xe2\x82", "a__"},
     NameCase{"OverlongEncodingReplaced", "\xc0\xaf" "x", "__x"},
     NameCase{"Empty", "", std::string(kFallbackFileName)},

@@ -287,6 +287,16 @@ TEST(FollowMove, KeepsThePreviousPlace) {
   EXPECT_EQ(record.prev_y, kSaved.y);
 }
 
+TEST(FollowMove, AFurtherMoveWhileMaximizedKeepsThePlaceFromBefore) {
+  WindowRecord record = kSaved;
+  record_move(record, {119, 89});
+  record_move(record, {0, 0}, true);
+  EXPECT_EQ(record.x, 0);
+  EXPECT_EQ(record.y, 0);
+  EXPECT_EQ(record.prev_x, kSaved.x);
+  EXPECT_EQ(record.prev_y, kSaved.y);
+}
+
 TEST(FollowMove, IgnoresOnlyMinimizedWindows) {
   ScriptedWindow window;
   window.maximized = true;  // a maximization moves the frame: that move is recorded too

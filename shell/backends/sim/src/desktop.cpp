@@ -166,6 +166,12 @@ void Desktop::user_maximize(std::string label) {
   });
 }
 
+void Desktop::window_manager_move(std::string label, PhysicalPosition position) {
+  state_->loop.post([state = state_.get(), label = std::move(label), position] {
+    if (detail::WindowRecord* window = state->live_window(label)) state->move_frame(*window, position);
+  });
+}
+
 void Desktop::activate_other_application() {
   state_->loop.post([state = state_.get()] {
     for (auto& window : state->windows) {

@@ -148,6 +148,10 @@ void DesktopState::move(WindowRecord& window, PhysicalPosition position) {
   }
 }
 
+void DesktopState::move_frame(WindowRecord& window, PhysicalPosition position) {
+  place(window, {position, window.state.inner_size});
+}
+
 void DesktopState::resize(WindowRecord& window, PhysicalSize size) {
   if (const auto& minimum = window.state.min_inner_size) {
     size.width = std::max(size.width, minimum->width);

@@ -101,6 +101,8 @@ struct DesktopState {
   void unmaximize(WindowRecord& window);
   void set_fullscreen(WindowRecord& window, bool fullscreen);
   void move(WindowRecord& window, PhysicalPosition position);
+  // Moves the frame whatever the window's state, as a window manager may while maximizing.
+  void move_frame(WindowRecord& window, PhysicalPosition position);
   void resize(WindowRecord& window, PhysicalSize size);
   // A frame of the view navigates: asks the hook; the view shows the address when allowed
   // and the frame is the top one.

@@ -93,6 +93,9 @@ class Desktop {
   void user_resize(std::string label, PhysicalSize size);
   void user_minimize(std::string label);
   void user_maximize(std::string label);
+  // The window manager moves the frame of a window whatever its state, as some do on their
+  // way to a maximized place.
+  void window_manager_move(std::string label, PhysicalPosition position);
   void activate_other_application();  // every window loses the focus
 
   // ---- The page (immediate, answered on the caller's thread, which must be the loop's) ----
