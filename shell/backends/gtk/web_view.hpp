@@ -13,6 +13,7 @@
 #include <webkit2/webkit2.h>
 
 #include "owned.hpp"
+#include "page_notifications.hpp"
 #include "pending_navigations.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
@@ -64,6 +65,7 @@ class WebView {
   std::string approved_uri_;  // a top-frame load the hook has already allowed, now starting
   std::string refused_uri_;   // a top-frame load the hook refused at its response
   PendingNavigations pending_;
+  std::unique_ptr<PageNotifications> notifications_;  // what the view's pages may ask of the desktop
   SpellCheckingOnFirstEdit spelling_;  // before the view goes, which holds its content manager
 };
 

@@ -1,0 +1,139 @@
+#include "page_notifications.hpp"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "guarded.hpp"
+#include "signals.hpp"
+
+namespace shell::gtk {
+namespace {
+
+using GrantedOrigins = std::set<std::string>;
+constexpr const char* kGrantedKey = "shell-notification-origins";
+constexpr const char* kEllipsis = "\u2026";
+
+void supply_grants(WebKitWebContext* context) {
+  const auto* origins = static_cast<const GrantedOrigins*>(g_object_get_data(G_OBJECT(context), kGrantedKey));
+  if (origins == nullptr) return;
+  std::vector<OwnedSecurityOrigin> owned;
+  GList* cells = nullptr;
+  for (const std::string& origin : *origins) {
+    owned.emplace_back(webkit_security_origin_new_for_uri(origin.c_str()));
+    cells = g_list_prepend(cells, owned.back().get());
+  }
+  const OwnedList list(cells);
+  webkit_web_context_initialize_notification_permissions(context, list.get(), nullptr);
+}
+
+// WebKit asks again for each web process it starts.
+void on_initialize_permissions(WebKitWebContext* context, gpointer /*data*/) {
+  call_guarded("the notification grants", [&] { supply_grants(context); });
+}
+
+}  // namespace
+
+std::string bounded_text(const char* text, long limit) {
+  const OwnedText valid(g_utf8_make_valid(text != nullptr ? text : "", -1));
+  if (g_utf8_strlen(valid.get(), -1) <= limit) return valid.get();
+  const char* start = valid.get();
+  const char* cut = g_utf8_offset_to_pointer(start, limit - 1);
+  return std::string(start, static_cast<std::size_t>(cut - start)) + kEllipsis;
+}
+
+void PageNotifications::grant_origin(WebKitWebContext* context, const std::string& uri) {
+  const OwnedSecurityOrigin origin(webkit_security_origin_new_for_uri(uri.c_str()));
+  const OwnedText text(origin ? webkit_security_origin_to_string(origin.get()) : nullptr);
+  if (!text) return;  // an opaque origin is no page's own: nothing to grant
+  auto* origins = static_cast<GrantedOrigins*>(g_object_get_data(G_OBJECT(context), kGrantedKey));
+  if (origins == nullptr) {
+    origins = new GrantedOrigins();  // NOLINT(cppcoreguidelines-owning-memory): the context frees it
+    g_object_set_data_full(G_OBJECT(context), kGrantedKey, origins,
+                           [](gpointer set) { delete static_cast<GrantedOrigins*>(set); });
+    connect_signal(context, "initialize-notification-permissions", &on_initialize_permissions, nullptr);
+  }
+  if (origins->insert(text.get()).second) supply_grants(context);
+}
+
+PageNotifications::PageNotifications(WebKitWebView* view, platform::WindowEvents& events,
+                                     const platform::WindowSpec& spec)
+    : view_(view), events_(events), icon_(spec.icon_name), notifier_(spec.sender_name) {
+  connect_signal(view_, "permission-request", &PageNotifications::on_permission_request, this);
+  connect_signal(view_, "show-notification", &PageNotifications::on_show_notification, this);
+}
+
+PageNotifications::~PageNotifications() {
+  g_signal_handlers_disconnect_by_data(view_, this);
+  for (const auto& [page_id, shown] : shown_) {
+    g_signal_handlers_disconnect_by_data(shown.notification.get(), this);
+    notifier_.withdraw(shown.notice);
+  }
+}
+
+// The granted origin never asks (see the header), so every request comes from elsewhere or
+// is for something else: geolocation, camera and microphone, clipboard reading, device
+// lists, pointer lock, media keys, storage access. A hosted application has no use for
+// them that would be worth a prompt the user cannot place.
+gboolean PageNotifications::on_permission_request(WebKitWebView* /*view*/, WebKitPermissionRequest* request,
+                                                  gpointer /*self*/) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+gboolean PageNotifications::on_show_notification(WebKitWebView* /*view*/, WebKitNotification* notification,
+                                                 gpointer self) {
+  call_guarded("a page's notification", [&] { static_cast<PageNotifications*>(self)->show(notification); });
+  return TRUE;  // shown here, or not at all: never by WebKit's own means
+}
+
+void PageNotifications::show(WebKitNotification* notification) {
+  const guint64 page_id = webkit_notification_get_id(notification);
+  if (const auto again = shown_.find(page_id); again != shown_.end()) {
+    notifier_.withdraw(again->second.notice);
+    g_signal_handlers_disconnect_by_data(again->second.notification.get(), this);
+    shown_.erase(again);
+  }
+  // The page's texts are plain text: the notifier escapes them where the server reads markup.
+  const Notice notice{.title = bounded_text(webkit_notification_get_title(notification), kNoticeTitleLimit),
+                      .body = bounded_text(webkit_notification_get_body(notification), kNoticeBodyLimit),
+                      .icon = icon_,
+                      .category = ""};
+  const DesktopNotifier::NoticeId notice_id = notifier_.notify(
+      notice, [this, page_id] { clicked(page_id); }, [this, page_id] { closed_on_desktop(page_id); });
+  connect_signal(notification, "closed", &PageNotifications::on_page_closed, this);
+  shown_.insert_or_assign(page_id, Shown{share_object(notification), notice_id});
+}
+
+void PageNotifications::clicked(guint64 page_id) {
+  const auto found = shown_.find(page_id);
+  if (found == shown_.end()) return;
+  // Held: bringing the window forward may run anything, a page that closes it included.
+  const OwnedObject<WebKitNotification> notification = share_object(found->second.notification.get());
+  call_guarded("a notification's click", [&] { events_.notification_clicked(); });
+  webkit_notification_clicked(notification.get());
+}
+
+// The server took it away (the user dismissed it, or it expired): the page hears the close.
+void PageNotifications::closed_on_desktop(guint64 page_id) {
+  const auto found = shown_.find(page_id);
+  if (found == shown_.end()) return;
+  const OwnedObject<WebKitNotification> notification = std::move(found->second.notification);
+  shown_.erase(found);
+  g_signal_handlers_disconnect_by_data(notification.get(), this);
+  webkit_notification_close(notification.get());
+}
+
+// The page closed it, or replaced it by another of the same tag.
+void PageNotifications::on_page_closed(WebKitNotification* notification, gpointer self) {
+  auto* notifications = static_cast<PageNotifications*>(self);
+  call_guarded("a page's notification closing", [&] {
+    const auto found = notifications->shown_.find(webkit_notification_get_id(notification));
+    if (found == notifications->shown_.end()) return;
+    notifications->notifier_.withdraw(found->second.notice);
+    g_signal_handlers_disconnect_by_data(notification, notifications);
+    notifications->shown_.erase(found);
+  });
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,58 @@
+#pragma once
+
+// What a web view's pages may ask of the desktop: desktop notifications, for the origin of
+// the window's own address alone, and nothing else. The grant is made by origin before the
+// web process starts, so no request of that origin ever reaches the view; whatever asks is
+// another origin (a foreign frame, a page the view was led to) or another permission, and
+// is refused. Shown notifications go to the desktop's notification service; a click comes
+// back to the page as its notification's click event and to the window's events.
+
+#include <map>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "desktop_notifier.hpp"
+#include "owned.hpp"
+#include "shell/platform.hpp"
+
+namespace shell::gtk {
+
+// The longest title and body, in characters, that a page's notification keeps.
+inline constexpr long kNoticeTitleLimit = 100;
+inline constexpr long kNoticeBodyLimit = 400;
+
+// Valid UTF-8, cut to `limit` characters with an ellipsis where it was longer.
+std::string bounded_text(const char* text, long limit);
+
+class PageNotifications {
+ public:
+  // Lets the origin of `uri` show notifications in the web views of `context`: in each web
+  // process started from now on, so before the view that needs it loads anything.
+  static void grant_origin(WebKitWebContext* context, const std::string& uri);
+
+  PageNotifications(WebKitWebView* view, platform::WindowEvents& events, const platform::WindowSpec& spec);
+  ~PageNotifications();
+  PageNotifications(const PageNotifications&) = delete;
+  PageNotifications& operator=(const PageNotifications&) = delete;
+
+ private:
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
+  static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer self);
+  static void on_page_closed(WebKitNotification* notification, gpointer self);
+  void show(WebKitNotification* notification);
+  void clicked(guint64 page_id);
+  void closed_on_desktop(guint64 page_id);
+
+  WebKitWebView* view_;  // the owner's
+  platform::WindowEvents& events_;
+  std::string icon_;
+  DesktopNotifier notifier_;
+  struct Shown {
+    OwnedObject<WebKitNotification> notification;
+    DesktopNotifier::NoticeId notice = 0;
+  };
+  std::map<guint64, Shown> shown_;  // by the page's notification id, while on the desktop
+};
+
+}  // namespace shell::gtk
