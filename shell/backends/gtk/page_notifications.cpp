@@ -13,6 +13,12 @@ namespace {
 using GrantedOrigins = std::set<std::string>;
 constexpr const char* kGrantedKey = "shell-notification-origins";
 constexpr const char* kEllipsis = "\u2026";
+constexpr const char* kGrantedAnswer =
+    "(function(){const N=window.Notification;if(!N||N.permission!==\"granted\")return;"
+    "const ask=N.requestPermission;Object.defineProperty(N,\"requestPermission\",{configurable:true,"
+    "writable:true,value:function requestPermission(callback){if(N.permission!==\"granted\")"
+    "return ask.call(N,callback);if(typeof callback===\"function\")queueMicrotask(()=>callback(\"granted\"));"
+    "return Promise.resolve(\"granted\");}});})();";
 
 void supply_grants(WebKitWebContext* context) {
   const auto* origins = static_cast<const GrantedOrigins*>(g_object_get_data(G_OBJECT(context), kGrantedKey));
@@ -56,6 +62,11 @@ void PageNotifications::grant_origin(WebKitWebContext* context, const std::strin
   if (origins->insert(text.get()).second) supply_grants(context);
 }
 
+OwnedUserScript PageNotifications::granted_answer_script() {
+  return OwnedUserScript(webkit_user_script_new(kGrantedAnswer, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+}
+
 PageNotifications::PageNotifications(WebKitWebView* view, platform::WindowEvents& events,
                                      const platform::WindowSpec& spec)
     : view_(view), events_(events), icon_(spec.icon_name), notifier_(spec.sender_name) {
@@ -71,8 +82,8 @@ PageNotifications::~PageNotifications() {
   }
 }
 
-// The granted origin never asks (see the header), so every request comes from elsewhere or
-// is for something else: geolocation, camera and microphone, clipboard reading, device
+// The granted origin does not ask (see granted_answer_script), so every request comes from
+// elsewhere or is for something else: geolocation, camera and microphone, clipboard reading, device
 // lists, pointer lock, media keys, storage access. A hosted application has no use for
 // them that would be worth a prompt the user cannot place.
 gboolean PageNotifications::on_permission_request(WebKitWebView* /*view*/, WebKitPermissionRequest* request,

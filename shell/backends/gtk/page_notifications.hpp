@@ -2,9 +2,9 @@
 
 // What a web view's pages may ask of the desktop: desktop notifications, for the origin of
 // the window's own address alone, and nothing else. The grant is made by origin before the
-// web process starts, so no request of that origin ever reaches the view; whatever asks is
-// another origin (a foreign frame, a page the view was led to) or another permission, and
-// is refused. Shown notifications go to the desktop's notification service; a click comes
+// web process starts, and the granted origin's own requests are answered in the page: WebKit
+// names no origin in the request the view receives, so whatever reaches the view is another
+// origin (a foreign frame, a page the view was led to) or another permission, and is refused. Shown notifications go to the desktop's notification service; a click comes
 // back to the page as its notification's click event and to the window's events.
 
 #include <map>
@@ -30,6 +30,10 @@ class PageNotifications {
   // Lets the origin of `uri` show notifications in the web views of `context`: in each web
   // process started from now on, so before the view that needs it loads anything.
   static void grant_origin(WebKitWebContext* context, const std::string& uri);
+  // For every frame, in the page's world: where the origin already has leave, asking again
+  // answers "granted" in the page, as a browser does, instead of reaching the view, which
+  // could not tell that request from a foreign frame's.
+  static OwnedUserScript granted_answer_script();
 
   PageNotifications(WebKitWebView* view, platform::WindowEvents& events, const platform::WindowSpec& spec);
   ~PageNotifications();

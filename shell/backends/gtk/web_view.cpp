@@ -54,6 +54,9 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
   for (const UserScript& script : spec.user_scripts) {
     webkit_user_content_manager_add_script(content, make_user_script(script).get());
   }
+  if (spec.notifications) {
+    webkit_user_content_manager_add_script(content, PageNotifications::granted_answer_script().get());
+  }
 
   auto* view = WEBKIT_WEB_VIEW(
       context != nullptr ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
