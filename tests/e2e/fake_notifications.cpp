@@ -59,7 +59,8 @@ std::string quoted(const std::string& text) {
 
 std::string listed(const std::vector<std::string>& items) {
   std::string out = "[";
-  for (const std::string& item : items) out += (out.size() > 1 ? "," : "") + quoted(item);
+  for (const std::string& item : items)
+    out += (out.size() > 1 ? "," : "") + quoted(item);
   return out + "]";
 }
 
@@ -85,7 +86,8 @@ void on_method_call(GDBusConnection* /*connection*/, const char* /*sender*/, con
                   &hints, &timeout);
     std::vector<std::string> action_list;
     const char* action = nullptr;
-    while (g_variant_iter_next(actions, "&s", &action) != FALSE) action_list.emplace_back(action);
+    while (g_variant_iter_next(actions, "&s", &action) != FALSE)
+      action_list.emplace_back(action);
     g_variant_iter_free(actions);
     std::vector<std::string> hint_names;
     const char* hint = nullptr;
@@ -99,7 +101,8 @@ void on_method_call(GDBusConnection* /*connection*/, const char* /*sender*/, con
     const std::string call = "{\"app\":" + quoted(application) + ",\"replaces\":" + std::to_string(replaces) +
                              ",\"icon\":" + quoted(icon) + ",\"title\":" + quoted(title) +
                              ",\"body\":" + quoted(body) + ",\"actions\":" + listed(action_list) +
-                             ",\"hints\":" + listed(hint_names) + ",\"timeout\":" + std::to_string(timeout) + "}";
+                             ",\"hints\":" + listed(hint_names) + ",\"timeout\":" + std::to_string(timeout) +
+                             "}";
     std::printf("notify %u %s\n", id, call.c_str());
     std::fflush(stdout);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));

@@ -76,9 +76,8 @@ DesktopNotifier::NoticeId DesktopNotifier::notify(const Notice& notice, std::fun
     g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string(notice.category.c_str()));
   }
   const std::string body = body_markup_ ? escaped(notice.body) : notice.body;
-  GVariant* parameters =
-      g_variant_new("(susssasa{sv}i)", application_name_.c_str(), 0U, notice.icon.c_str(), notice.title.c_str(),
-                    body.c_str(), &actions, &hints, -1);
+  GVariant* parameters = g_variant_new("(susssasa{sv}i)", application_name_.c_str(), 0U, notice.icon.c_str(),
+                                       notice.title.c_str(), body.c_str(), &actions, &hints, -1);
   shown_.emplace(id, Shown{std::move(clicked), std::move(closed), std::nullopt});
 
   // The answer always comes, cancelled or not, and on_sent takes this back.
@@ -100,8 +99,8 @@ void DesktopNotifier::withdraw(NoticeId notice) {
 
 void DesktopNotifier::close_on_server(guint32 server_id) {
   g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "CloseNotification",
-                         g_variant_new("(u)", server_id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr,
-                         nullptr);
+                         g_variant_new("(u)", server_id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                         nullptr, nullptr);
 }
 
 void DesktopNotifier::on_sent(GObject* connection, GAsyncResult* result, gpointer sent) {
@@ -129,7 +128,8 @@ void DesktopNotifier::numbered(NoticeId notice, guint32 server_id) {
 std::map<DesktopNotifier::NoticeId, DesktopNotifier::Shown>::iterator DesktopNotifier::find_server_id(
     guint32 server_id) {
   auto found = shown_.begin();
-  while (found != shown_.end() && found->second.server_id != server_id) ++found;
+  while (found != shown_.end() && found->second.server_id != server_id)
+    ++found;
   return found;
 }
 

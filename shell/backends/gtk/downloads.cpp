@@ -59,8 +59,9 @@ void Downloads::report(std::uint64_t id, const DownloadJob& job, const DownloadS
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   if (GTK_IS_WINDOW(top) && !user_sees(GTK_WINDOW(top))) {
     const std::shared_ptr<GtkWindow> window(share_object(GTK_WINDOW(top)).release(), g_object_unref);
-    notifier_.notify({.title = notification_title(state), .body = download_sentence(state), .category = "transfer"},
-                     [window] { gtk_window_present(window.get()); });
+    notifier_.notify(
+        {.title = notification_title(state), .body = download_sentence(state), .category = "transfer"},
+        [window] { gtk_window_present(window.get()); });
   }
 }
 

@@ -64,7 +64,8 @@ void PageNotifications::grant_origin(WebKitWebContext* context, const std::strin
 
 OwnedUserScript PageNotifications::granted_answer_script() {
   return OwnedUserScript(webkit_user_script_new(kGrantedAnswer, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                nullptr));
 }
 
 PageNotifications::PageNotifications(WebKitWebView* view, platform::WindowEvents& events,

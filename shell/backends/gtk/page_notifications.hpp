@@ -4,8 +4,9 @@
 // the window's own address alone, and nothing else. The grant is made by origin before the
 // web process starts, and the granted origin's own requests are answered in the page: WebKit
 // names no origin in the request the view receives, so whatever reaches the view is another
-// origin (a foreign frame, a page the view was led to) or another permission, and is refused. Shown notifications go to the desktop's notification service; a click comes
-// back to the page as its notification's click event and to the window's events.
+// origin (a foreign frame, a page the view was led to) or another permission, and is refused. Shown
+// notifications go to the desktop's notification service; a click comes back to the page as its
+// notification's click event and to the window's events.
 
 #include <map>
 #include <string>

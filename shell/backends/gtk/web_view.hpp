@@ -66,7 +66,7 @@ class WebView {
   std::string refused_uri_;   // a top-frame load the hook refused at its response
   PendingNavigations pending_;
   std::unique_ptr<PageNotifications> notifications_;  // what the view's pages may ask of the desktop
-  SpellCheckingOnFirstEdit spelling_;  // before the view goes, which holds its content manager
+  SpellCheckingOnFirstEdit spelling_;                 // before the view goes, which holds its content manager
 };
 
 }  // namespace shell::gtk

@@ -67,7 +67,14 @@ class Window {
 // What the window-event handler receives. A close request can be prevented.
 class WindowEvent {
  public:
-  enum class Kind : std::uint8_t { close_requested, moved, resized, focused, unfocused, notification_clicked };
+  enum class Kind : std::uint8_t {
+    close_requested,
+    moved,
+    resized,
+    focused,
+    unfocused,
+    notification_clicked
+  };
 
   static WindowEvent close_requested() { return WindowEvent(Kind::close_requested); }
   // The user clicked one of the desktop notifications that the window's page showed.

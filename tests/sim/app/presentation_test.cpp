@@ -175,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
     States, NotificationClick,
     ::testing::Values(NotificationClickCase{"hidden", [](Sim& d) { d.request_close("main"); }},
                       NotificationClickCase{"minimized", [](Sim& d) { d.user_minimize("main"); }},
-                      NotificationClickCase{"behind_another_app", [](Sim& d) { d.activate_other_application(); }},
+                      NotificationClickCase{"behind_another_app",
+                                            [](Sim& d) { d.activate_other_application(); }},
                       NotificationClickCase{"in_front", [](Sim&) {}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 

@@ -280,7 +280,8 @@ TEST(NotificationClick, ReachesOnlyAWindowWhosePagesMayNotify) {
     };
     desktop.then([](Desktop& d) { d.click_notification("main"); });
     ASSERT_EQ(platform->run(desktop_events), Desktop::kScriptEnded);
-    const auto clicks = std::count(window_events.events.begin(), window_events.events.end(), "notification_clicked");
+    const auto clicks =
+        std::count(window_events.events.begin(), window_events.events.end(), "notification_clicked");
     EXPECT_EQ(clicks, notifications ? 1 : 0);
   }
 }
