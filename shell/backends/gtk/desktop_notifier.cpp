@@ -105,14 +105,17 @@ void DesktopNotifier::close_on_server(guint32 server_id) {
 
 void DesktopNotifier::on_sent(GObject* connection, GAsyncResult* result, gpointer sent) {
   const std::unique_ptr<Sent> answer(static_cast<Sent*>(sent));
-  // A cancelled call means the notifier is gone; any other error, that no server answered.
-  const OwnedVariant value(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, nullptr));
+  GError* failure = nullptr;
+  const OwnedVariant value(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &failure));
+  const OwnedError error(failure);
+  // A cancelled call means the notifier is gone, and with it what the answer was for.
+  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE) return;
   if (value) {
     guint32 id = 0;
     g_variant_get(value.get(), "(u)", &id);
     answer->notifier->numbered(answer->notice, id);
-  } else if (!g_cancellable_is_cancelled(answer->notifier->cancellable_.get())) {
-    answer->notifier->shown_.erase(answer->notice);
+  } else {
+    answer->notifier->shown_.erase(answer->notice);  // no server answered: nothing will be clicked
   }
 }
 
