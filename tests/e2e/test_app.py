@@ -820,7 +820,8 @@ class NotificationsTest(AppCase):
 
     def grant(self):
         self.run_in_page("const before = Notification.permission; Notification.requestPermission()"
-                         ".then(value => report({event: 'permission', before: before, value: value}))")
+                         ".then(value => navigator.permissions.query({name: 'notifications'}).then(state =>"
+                         " report({event: 'permission', before: before, value: value, state: state.state})))")
         return self.server.wait_for_report(lambda r: r.get("event") == "permission", timeout=20)
 
     def notify(self, title, body):
@@ -830,7 +831,8 @@ class NotificationsTest(AppCase):
 
     def test_the_app_origin_is_granted_and_its_notification_shows_once_as_the_app(self):
         self.start_app()
-        self.assertEqual(self.grant(), {"event": "permission", "before": "granted", "value": "granted"})
+        self.assertEqual(self.grant(), {"event": "permission", "before": "granted", "value": "granted",
+                                        "state": "granted"})
         self.notify("Titre", "Texte")
         number, call = self.wait_for_call("Titre")
         self.settled()
@@ -873,8 +875,11 @@ class NotificationsTest(AppCase):
         self.start_app()
         self.run_in_page("navigator.geolocation.getCurrentPosition("
                          " () => report({event: 'geolocation', code: 0}),"
-                         " error => report({event: 'geolocation', code: error.code}));")
+                         " error => report({event: 'geolocation', code: error.code}));"
+                         "navigator.permissions.query({name: 'geolocation'})"
+                         ".then(state => report({event: 'state', state: state.state}));")
         self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "geolocation")["code"], 1)
+        self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "state")["state"], "denied")
 
     def test_the_page_s_texts_arrive_as_plain_text_and_bounded(self):
         self.start_app()

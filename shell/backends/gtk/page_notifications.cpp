@@ -1,6 +1,7 @@
 #include "page_notifications.hpp"
 
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,12 @@ constexpr const char* kGrantedAnswer =
     "writable:true,value:function requestPermission(callback){if(N.permission!==\"granted\")"
     "return ask.call(N,callback);if(typeof callback===\"function\")queueMicrotask(()=>callback(\"granted\"));"
     "return Promise.resolve(\"granted\");}});})();";
+
+bool is_granted(WebKitWebContext* context, WebKitSecurityOrigin* origin) {
+  const auto* origins = static_cast<const GrantedOrigins*>(g_object_get_data(G_OBJECT(context), kGrantedKey));
+  const OwnedText text(origin != nullptr ? webkit_security_origin_to_string(origin) : nullptr);
+  return origins != nullptr && text && origins->contains(text.get());
+}
 
 void supply_grants(WebKitWebContext* context) {
   const auto* origins = static_cast<const GrantedOrigins*>(g_object_get_data(G_OBJECT(context), kGrantedKey));
@@ -73,6 +80,7 @@ PageNotifications::PageNotifications(WebKitWebView* view, platform::WindowEvents
     : view_(view), events_(events), icon_(spec.icon_name), notifier_(spec.sender_name) {
   connect_signal(view_, "permission-request", &PageNotifications::on_permission_request, this);
   connect_signal(view_, "show-notification", &PageNotifications::on_show_notification, this);
+  connect_signal(view_, "query-permission-state", &PageNotifications::on_query_permission_state, this);
 }
 
 PageNotifications::~PageNotifications() {
@@ -91,6 +99,27 @@ gboolean PageNotifications::on_permission_request(WebKitWebView* /*view*/, WebKi
                                                   gpointer /*self*/) {
   webkit_permission_request_deny(request);
   return TRUE;
+}
+
+// What a page reads of its permissions says what asking would bring: it has no reason to ask
+// for what is refused, and a granted origin is not told that it would be asked. WebKit names
+// the top document's origin here, so a foreign frame in a granted page reads "granted" too,
+// though it can neither ask nor show anything.
+gboolean PageNotifications::on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQuery* query,
+                                                      gpointer /*self*/) {
+  const std::string_view name = webkit_permission_state_query_get_name(query);
+  if (name == "notifications") {
+    const bool granted = is_granted(webkit_web_view_get_context(view),
+                                    webkit_permission_state_query_get_security_origin(query));
+    webkit_permission_state_query_finish(
+        query, granted ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED);
+    return TRUE;
+  }
+  if (name == "geolocation") {
+    webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+    return TRUE;
+  }
+  return FALSE;  // not one that a request decides: WebKit answers
 }
 
 gboolean PageNotifications::on_show_notification(WebKitWebView* /*view*/, WebKitNotification* notification,

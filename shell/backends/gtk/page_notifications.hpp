@@ -43,6 +43,8 @@ class PageNotifications {
 
  private:
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
+  static gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQuery* query,
+                                            gpointer self);
   static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer self);
   static void on_page_closed(WebKitNotification* notification, gpointer self);
   void show(WebKitNotification* notification);
