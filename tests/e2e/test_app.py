@@ -842,6 +842,15 @@ class NotificationsTest(AppCase):
         self.run_in_page("shown.close()")
         self.notifications.wait_for_line(f"withdrawn {number}", start=self.seen_from)
 
+    def test_a_notification_with_the_tag_of_one_shown_takes_its_place_on_the_desktop(self):
+        self.start_app()
+        self.grant()
+        self.run_in_page("new Notification('Premier', {tag: 'fil', body: '1'})")
+        first, _ = self.wait_for_call("Premier")
+        self.run_in_page("new Notification('Second', {tag: 'fil', body: '2'})")
+        self.wait_for_call("Second")
+        self.notifications.wait_for_line(f"withdrawn {first}", start=self.seen_from)
+
     def test_a_click_brings_the_hidden_window_forward_and_reaches_the_page_without_the_focus_event(self):
         self.start_app()
         self.grant()
