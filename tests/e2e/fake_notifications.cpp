@@ -2,8 +2,9 @@
 // org.freedesktop.Notifications on the session bus and, once it holds the name ("ready"),
 // prints each notification as "notify ID {JSON}" with the arguments of the call (app, icon,
 // title, body, actions, hint names) and each withdrawal as "withdrawn ID". It reads bodies as
-// markup, as most servers do. On the standard input, "invoke ID ACTION" emits ActionInvoked
-// as a server does when the user clicks, and "dismiss ID" emits NotificationClosed as when
+// markup, as most servers do. On the standard input, "invoke ID ACTION [TOKEN]" emits
+// ActionInvoked as a server does when the user clicks, after ActivationToken when a token is
+// given, and "dismiss ID" emits NotificationClosed as when
 // the user dismisses it.
 
 #include <cstdio>
@@ -31,6 +32,7 @@ constexpr const char* kIntrospection = R"xml(<node>
       <arg type="s" direction="out"/>
     </method>
     <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="ActivationToken"><arg type="u"/><arg type="s"/></signal>
     <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
   </interface>
 </node>)xml";
@@ -152,8 +154,10 @@ gboolean on_input(GIOChannel* channel, GIOCondition /*condition*/, gpointer loop
   std::string command;
   guint32 id = 0;
   std::string action;
-  words >> command >> id >> action;
+  std::string token;
+  words >> command >> id >> action >> token;
   if (command == "invoke" && bus != nullptr) {
+    if (!token.empty()) emit_signal("ActivationToken", g_variant_new("(us)", id, token.c_str()));
     emit_signal("ActionInvoked", g_variant_new("(us)", id, action.c_str()));
     std::printf("invoked %u\n", id);
     std::fflush(stdout);

@@ -167,6 +167,14 @@ class AppCase(unittest.TestCase):
     def is_shown(self):
         return bool(self.session.visible_windows(WINDOW))
 
+    def startup_id(self):
+        """The startup notification id on the app's leader window, where X11 window managers
+        read it."""
+        leader = self.session.run(["xprop", "-id", self.window(), "WM_CLIENT_LEADER"]).stdout.split()[-1]
+        shown = self.session.run(["xprop", "-id", leader, "_NET_STARTUP_ID"]).stdout
+        match = re.search(r'= "([^"]*)"', shown)
+        return match.group(1) if match else None
+
     def item_name(self, app):
         expected = f"org.kde.StatusNotifierItem-{app.popen.pid}-1"
         try:
@@ -397,14 +405,6 @@ class ActivationTest(AppCase):
     def call(self, method, *arguments):
         harness.wait_until(lambda: self.NAME in self.session.bus_names(), what="the app on the bus")
         return self.session.gdbus_call(self.NAME, self.PATH, f"org.freedesktop.Application.{method}", *arguments)
-
-    def startup_id(self):
-        """The startup notification id on the app's leader window, where X11 window managers
-        read it."""
-        leader = self.session.run(["xprop", "-id", self.window(), "WM_CLIENT_LEADER"]).stdout.split()[-1]
-        shown = self.session.run(["xprop", "-id", leader, "_NET_STARTUP_ID"]).stdout
-        match = re.search(r'= "([^"]*)"', shown)
-        return match.group(1) if match else None
 
     def hide(self):
         self.session.wmctrl("-c", "Uxa")
@@ -858,8 +858,10 @@ class NotificationsTest(AppCase):
         harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
         self.notify("Nouveau message", "De Claire")
         number, _ = self.wait_for_call("Nouveau message")
-        self.notifications.send(f"invoke {number} default")
+        self.notifications.send(f"invoke {number} default jeton-notification-7")
         harness.wait_until(self.is_shown, what="the window back on screen")
+        # The server's token for the click lets the desktop give the window the focus.
+        harness.wait_until(lambda: self.startup_id() == "jeton-notification-7", what="the window carrying the token")
         self.server.wait_for_report(lambda r: r.get("event") == "clicked" and r["title"] == "Nouveau message")
         self.settled()
         self.assertEqual(self.focus_events(), [])

@@ -62,7 +62,7 @@ void DesktopNotifier::on_capabilities(GObject* connection, GAsyncResult* result,
   static_cast<DesktopNotifier*>(self)->body_markup_ = markup;
 }
 
-DesktopNotifier::NoticeId DesktopNotifier::notify(const Notice& notice, std::function<void()> clicked,
+DesktopNotifier::NoticeId DesktopNotifier::notify(const Notice& notice, Clicked clicked,
                                                   std::function<void()> closed) {
   const NoticeId id = next_notice_++;
   if (!bus_) return id;
@@ -143,14 +143,21 @@ void DesktopNotifier::on_signal(GDBusConnection* /*connection*/, const char* /*s
   call_guarded("a notification's answer", [&] {
     const std::string name = signal;
     guint32 id = 0;
-    if (name == "ActionInvoked") {
+    if (name == "ActivationToken") {
+      // Sent just before the ActionInvoked of the same click.
+      const char* token = nullptr;
+      g_variant_get(parameters, "(u&s)", &id, &token);
+      const auto found = notifier->find_server_id(id);
+      if (found != notifier->shown_.end()) found->second.activation_token = token;
+    } else if (name == "ActionInvoked") {
       const char* action = nullptr;
       g_variant_get(parameters, "(u&s)", &id, &action);
       const auto found = notifier->find_server_id(id);
       if (found == notifier->shown_.end() || std::string_view(action) != kAction) return;
       // Copied: the callback may withdraw its own notice.
-      const std::function<void()> clicked = found->second.clicked;
-      if (clicked) clicked();
+      const Clicked clicked = found->second.clicked;
+      const std::string token = std::exchange(found->second.activation_token, {});
+      if (clicked) clicked(token);
     } else if (name == "NotificationClosed") {
       guint32 reason = 0;
       g_variant_get(parameters, "(uu)", &id, &reason);

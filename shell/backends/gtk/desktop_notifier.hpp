@@ -32,17 +32,20 @@ class DesktopNotifier {
   DesktopNotifier(const DesktopNotifier&) = delete;
   DesktopNotifier& operator=(const DesktopNotifier&) = delete;
 
-  // `clicked` runs each time the user clicks the notification; `closed` once, when the
-  // server lets it go for any reason but withdraw().
-  NoticeId notify(const Notice& notice, std::function<void()> clicked, std::function<void()> closed = {});
+  // `clicked` runs each time the user clicks the notification, with the activation token the
+  // server gave for the click (empty when it gave none); `closed` once, when the server lets
+  // it go for any reason but withdraw().
+  using Clicked = std::function<void(const std::string& activation_token)>;
+  NoticeId notify(const Notice& notice, Clicked clicked, std::function<void()> closed = {});
   // Takes the notice off the desktop, even one whose server number is still on its way.
   void withdraw(NoticeId notice);
 
  private:
   struct Shown {
-    std::function<void()> clicked;
+    Clicked clicked;
     std::function<void()> closed;
     std::optional<guint32> server_id;  // once Notify has answered
+    std::string activation_token;      // the server's, for the click it announces
   };
 
   static void on_capabilities(GObject* connection, GAsyncResult* result, gpointer self);

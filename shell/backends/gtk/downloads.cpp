@@ -61,7 +61,7 @@ void Downloads::report(std::uint64_t id, const DownloadJob& job, const DownloadS
     const std::shared_ptr<GtkWindow> window(share_object(GTK_WINDOW(top)).release(), g_object_unref);
     notifier_.notify(
         {.title = notification_title(state), .body = download_sentence(state), .category = "transfer"},
-        [window] { gtk_window_present(window.get()); });
+        [window](const std::string& /*activation_token*/) { gtk_window_present(window.get()); });
   }
 }
 

@@ -76,8 +76,12 @@ OwnedUserScript PageNotifications::granted_answer_script() {
 }
 
 PageNotifications::PageNotifications(WebKitWebView* view, platform::WindowEvents& events,
-                                     const platform::WindowSpec& spec)
-    : view_(view), events_(events), icon_(spec.icon_name), notifier_(spec.sender_name) {
+                                     const platform::WindowSpec& spec, std::shared_ptr<PendingActivation> activation)
+    : view_(view),
+      events_(events),
+      activation_(std::move(activation)),
+      icon_(spec.icon_name),
+      notifier_(spec.sender_name) {
   connect_signal(view_, "permission-request", &PageNotifications::on_permission_request, this);
   connect_signal(view_, "show-notification", &PageNotifications::on_show_notification, this);
   connect_signal(view_, "query-permission-state", &PageNotifications::on_query_permission_state, this);
@@ -141,17 +145,21 @@ void PageNotifications::show(WebKitNotification* notification) {
                       .icon = icon_,
                       .category = ""};
   const DesktopNotifier::NoticeId notice_id = notifier_.notify(
-      notice, [this, page_id] { clicked(page_id); }, [this, page_id] { closed_on_desktop(page_id); });
+      notice, [this, page_id](const std::string& token) { clicked(page_id, token); },
+      [this, page_id] { closed_on_desktop(page_id); });
   connect_signal(notification, "closed", &PageNotifications::on_page_closed, this);
   shown_.insert_or_assign(page_id, Shown{share_object(notification), notice_id});
 }
 
-void PageNotifications::clicked(guint64 page_id) {
+void PageNotifications::clicked(guint64 page_id, const std::string& activation_token) {
   const auto found = shown_.find(page_id);
   if (found == shown_.end()) return;
   // Held: bringing the window forward may run anything, a page that closes it included.
   const OwnedObject<WebKitNotification> notification = share_object(found->second.notification.get());
+  activation_->keep(activation_token);
   call_guarded("a notification's click", [&] { events_.notification_clicked(); });
+  // A click that brought nothing forward leaves no token for an unrelated request.
+  static_cast<void>(activation_->take());
   webkit_notification_clicked(notification.get());
 }
 

@@ -9,12 +9,14 @@
 // notification's click event and to the window's events.
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <webkit2/webkit2.h>
 
 #include "desktop_notifier.hpp"
 #include "owned.hpp"
+#include "pending_activation.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
@@ -36,7 +38,8 @@ class PageNotifications {
   // could not tell that request from a foreign frame's.
   static OwnedUserScript granted_answer_script();
 
-  PageNotifications(WebKitWebView* view, platform::WindowEvents& events, const platform::WindowSpec& spec);
+  PageNotifications(WebKitWebView* view, platform::WindowEvents& events, const platform::WindowSpec& spec,
+                    std::shared_ptr<PendingActivation> activation);
   ~PageNotifications();
   PageNotifications(const PageNotifications&) = delete;
   PageNotifications& operator=(const PageNotifications&) = delete;
@@ -48,11 +51,12 @@ class PageNotifications {
   static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer self);
   static void on_page_closed(WebKitNotification* notification, gpointer self);
   void show(WebKitNotification* notification);
-  void clicked(guint64 page_id);
+  void clicked(guint64 page_id, const std::string& activation_token);
   void closed_on_desktop(guint64 page_id);
 
   WebKitWebView* view_;  // the owner's
   platform::WindowEvents& events_;
+  std::shared_ptr<PendingActivation> activation_;  // the window's, which spends the token
   std::string icon_;
   DesktopNotifier notifier_;
   struct Shown {

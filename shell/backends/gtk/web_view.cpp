@@ -37,7 +37,8 @@ std::string message_body(JSCValue* value) {
 }  // namespace
 
 Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spec,
-                                                 platform::WindowEvents& events, WebKitWebContext* context) {
+                                                 platform::WindowEvents& events, WebKitWebContext* context,
+                                                 std::shared_ptr<PendingActivation> activation) {
   for (const UserScript& script : spec.user_scripts) {
     // The channel trusts a message from the shell's world as coming from the top frame;
     // a shell script running in sub-frames would make that untrue.
@@ -63,7 +64,7 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
                                         content, nullptr)
                          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   auto web_view = std::make_unique<WebView>(view, events);
-  web_view->notifications_ = std::make_unique<PageNotifications>(view, events, spec);
+  web_view->notifications_ = std::make_unique<PageNotifications>(view, events, spec, std::move(activation));
 
   // Script messages carry no sender, so the two worlds are told apart by the kind of handler:
   // the page's world gets a handler that answers (a refusal rejects the caller's promise),

@@ -14,6 +14,7 @@
 
 #include "owned.hpp"
 #include "page_notifications.hpp"
+#include "pending_activation.hpp"
 #include "pending_navigations.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
@@ -27,8 +28,10 @@ class WebView {
   static constexpr const char* kChannelName = "shell";
   static constexpr const char* kShellWorldName = "shell";
 
+  // `activation` takes the token of a notification click, for the window brought forward by it.
   static Result<std::unique_ptr<WebView>> create(const platform::WindowSpec& spec,
-                                                 platform::WindowEvents& events, WebKitWebContext* context);
+                                                 platform::WindowEvents& events, WebKitWebContext* context,
+                                                 std::shared_ptr<PendingActivation> activation);
 
   WebView(WebKitWebView* view, platform::WindowEvents& events);
   ~WebView();
