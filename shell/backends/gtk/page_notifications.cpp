@@ -76,7 +76,8 @@ OwnedUserScript PageNotifications::granted_answer_script() {
 }
 
 PageNotifications::PageNotifications(WebKitWebView* view, platform::WindowEvents& events,
-                                     const platform::WindowSpec& spec, std::shared_ptr<PendingActivation> activation)
+                                     const platform::WindowSpec& spec,
+                                     std::shared_ptr<PendingActivation> activation)
     : view_(view),
       events_(events),
       activation_(std::move(activation)),
@@ -96,9 +97,10 @@ PageNotifications::~PageNotifications() {
 }
 
 // The granted origin does not ask (see granted_answer_script), so every request comes from
-// elsewhere or is for something else: geolocation, camera and microphone, clipboard reading, device
-// lists, pointer lock, media keys, storage access. A hosted application has no use for
-// them that would be worth a prompt the user cannot place.
+// elsewhere or is for something else: geolocation, camera and microphone, clipboard reading,
+// device lists, pointer lock, media keys, codec installation, storage access. A hosted
+// application has no use for them worth a prompt that the user could not place, in a window
+// without an address bar to say who asks.
 gboolean PageNotifications::on_permission_request(WebKitWebView* /*view*/, WebKitPermissionRequest* request,
                                                   gpointer /*self*/) {
   webkit_permission_request_deny(request);
