@@ -870,6 +870,21 @@ class NotificationsTest(AppCase):
         self.notifications.send(f"dismiss {number}")
         self.server.wait_for_report(lambda r: r.get("event") == "closed")
 
+    def test_a_click_announced_by_another_program_than_the_service_does_nothing(self):
+        self.start_app()
+        self.grant()
+        self.session.wmctrl("-c", "Uxa")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+        self.notify("Rappel", "Réunion")
+        number, _ = self.wait_for_call("Rappel")
+        self.session.run(["gdbus", "emit", "--session", "--object-path", "/org/freedesktop/Notifications",
+                          "--signal", "org.freedesktop.Notifications.ActionInvoked", f"uint32 {number}", "default"])
+        self.settled()
+        self.assertFalse(self.is_shown())
+        self.assertFalse([r for r in self.server.reports if r.get("event") == "clicked"])
+        self.notifications.send(f"invoke {number} default")
+        harness.wait_until(self.is_shown, what="the window brought back by the service's own click")
+
     def test_a_foreign_frame_is_refused_and_its_notification_reaches_no_service(self):
         self.start_app()
         self.run_in_page("const frame = document.createElement('iframe');"

@@ -33,9 +33,11 @@ DesktopNotifier::DesktopNotifier(std::string application_name)
       bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)),
       cancellable_(g_cancellable_new()) {
   if (!bus_) return;
-  subscription_ = g_dbus_connection_signal_subscribe(bus_.get(), nullptr, kInterface, nullptr, kPath, nullptr,
-                                                     G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifier::on_signal,
-                                                     this, nullptr);
+  // From the service alone: any program on the bus may send these signals, and a click
+  // brings a window forward and tells its page.
+  subscription_ = g_dbus_connection_signal_subscribe(bus_.get(), kService, kInterface, nullptr, kPath,
+                                                     nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                     &DesktopNotifier::on_signal, this, nullptr);
   // Whether bodies are read as markup decides whether they are escaped; no answer (no
   // server yet) leaves them escaped, the side on which nothing of the text is lost to tags.
   g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "GetCapabilities", nullptr,
@@ -143,13 +145,14 @@ void DesktopNotifier::on_signal(GDBusConnection* /*connection*/, const char* /*s
   call_guarded("a notification's answer", [&] {
     const std::string name = signal;
     guint32 id = 0;
-    if (name == "ActivationToken") {
+    const bool id_and_text = g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)")) != FALSE;
+    if (name == "ActivationToken" && id_and_text) {
       // Sent just before the ActionInvoked of the same click.
       const char* token = nullptr;
       g_variant_get(parameters, "(u&s)", &id, &token);
       const auto found = notifier->find_server_id(id);
       if (found != notifier->shown_.end()) found->second.activation_token = token;
-    } else if (name == "ActionInvoked") {
+    } else if (name == "ActionInvoked" && id_and_text) {
       const char* action = nullptr;
       g_variant_get(parameters, "(u&s)", &id, &action);
       const auto found = notifier->find_server_id(id);
@@ -158,7 +161,8 @@ void DesktopNotifier::on_signal(GDBusConnection* /*connection*/, const char* /*s
       const Clicked clicked = found->second.clicked;
       const std::string token = std::exchange(found->second.activation_token, {});
       if (clicked) clicked(token);
-    } else if (name == "NotificationClosed") {
+    } else if (name == "NotificationClosed" &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)")) != FALSE) {
       guint32 reason = 0;
       g_variant_get(parameters, "(uu)", &id, &reason);
       const auto found = notifier->find_server_id(id);
