@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "guarded.hpp"
+#include "notice_text.hpp"
 #include "signals.hpp"
 
 namespace shell::gtk {
@@ -13,7 +14,6 @@ namespace {
 
 using GrantedOrigins = std::set<std::string>;
 constexpr const char* kGrantedKey = "shell-notification-origins";
-constexpr const char* kEllipsis = "\u2026";
 constexpr const char* kGrantedAnswer =
     "(function(){const N=window.Notification;if(!N||N.permission!==\"granted\")return;"
     "const ask=N.requestPermission;Object.defineProperty(N,\"requestPermission\",{configurable:true,"
@@ -46,14 +46,6 @@ void on_initialize_permissions(WebKitWebContext* context, gpointer /*data*/) {
 }
 
 }  // namespace
-
-std::string bounded_text(const char* text, long limit) {
-  const OwnedText valid(g_utf8_make_valid(text != nullptr ? text : "", -1));
-  if (g_utf8_strlen(valid.get(), -1) <= limit) return valid.get();
-  const char* start = valid.get();
-  const char* cut = g_utf8_offset_to_pointer(start, limit - 1);
-  return std::string(start, static_cast<std::size_t>(cut - start)) + kEllipsis;
-}
 
 void PageNotifications::grant_origin(WebKitWebContext* context, const std::string& uri) {
   const OwnedSecurityOrigin origin(webkit_security_origin_new_for_uri(uri.c_str()));

@@ -21,13 +21,6 @@
 
 namespace shell::gtk {
 
-// The longest title and body, in characters, that a page's notification keeps.
-inline constexpr long kNoticeTitleLimit = 100;
-inline constexpr long kNoticeBodyLimit = 400;
-
-// Valid UTF-8, cut to `limit` characters with an ellipsis where it was longer.
-std::string bounded_text(const char* text, long limit);
-
 class PageNotifications {
  public:
   // Lets the origin of `uri` show notifications in the web views of `context`: in each web
