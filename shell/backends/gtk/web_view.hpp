@@ -68,8 +68,9 @@ class WebView {
   std::string approved_uri_;  // a top-frame load the hook has already allowed, now starting
   std::string refused_uri_;   // a top-frame load the hook refused at its response
   PendingNavigations pending_;
-  std::unique_ptr<PageNotifications> notifications_;  // what the view's pages may ask of the desktop
-  SpellCheckingOnFirstEdit spelling_;                 // before the view goes, which holds its content manager
+  // What the view's pages may ask of the desktop.
+  std::unique_ptr<PageNotifications> notifications_;
+  SpellCheckingOnFirstEdit spelling_;  // before the view goes, which holds its content manager
 };
 
 }  // namespace shell::gtk

@@ -78,7 +78,7 @@ struct WindowSpec {
   std::optional<Image> icon;  // the window's own icon, when the desktop's theme lacks icon_name
   std::string icon_name;      // the icon's name in the desktop's icon theme
   // Pages of the origin of `url` may show desktop notifications, signed with `sender_name`
-  // and the icon; every other origin, and every other permission a page asks for, is refused.
+  // and the icon; no other origin may. Every other permission a page asks for is refused.
   bool notifications = false;
   std::string sender_name;
 };
