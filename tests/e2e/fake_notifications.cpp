@@ -1,11 +1,16 @@
 // Stands in for the desktop's notification server in tests: owns
-// org.freedesktop.Notifications on the session bus, prints each notification as
-// "notify ID APP|TITLE|BODY|ACTIONS" once it holds the name ("ready"), and on the standard
-// input line "invoke ID ACTION" emits ActionInvoked as a server does when the user clicks.
+// org.freedesktop.Notifications on the session bus and, once it holds the name ("ready"),
+// prints each notification as "notify ID {JSON}" with the arguments of the call (app, icon,
+// title, body, actions, hint names) and each withdrawal as "withdrawn ID". It reads bodies as
+// markup, as most servers do. On the standard input, "invoke ID ACTION [TOKEN]" emits
+// ActionInvoked as a server does when the user clicks, after ActivationToken when a token is
+// given, and "dismiss ID" emits NotificationClosed as when
+// the user dismisses it.
 
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gio/gio.h>
 
@@ -27,12 +32,44 @@ constexpr const char* kIntrospection = R"xml(<node>
       <arg type="s" direction="out"/>
     </method>
     <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="ActivationToken"><arg type="u"/><arg type="s"/></signal>
     <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
   </interface>
 </node>)xml";
 
 GDBusConnection* bus = nullptr;
 guint32 last_id = 0;
+
+// A JSON string; bytes of UTF-8 text beyond ASCII go through as they are.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string listed(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (const std::string& item : items)
+    out += (out.size() > 1 ? "," : "") + quoted(item);
+  return out + "]";
+}
+
+void emit_signal(const char* name, GVariant* parameters) {
+  g_dbus_connection_emit_signal(bus, nullptr, kPath, kInterface, name, parameters, nullptr);
+  g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+}
 
 void on_method_call(GDBusConnection* /*connection*/, const char* /*sender*/, const char* /*path*/,
                     const char* /*interface*/, const char* method, GVariant* parameters,
@@ -49,20 +86,38 @@ void on_method_call(GDBusConnection* /*connection*/, const char* /*sender*/, con
     gint32 timeout = 0;
     g_variant_get(parameters, "(&su&s&s&sasa{sv}i)", &application, &replaces, &icon, &title, &body, &actions,
                   &hints, &timeout);
-    std::string listed;
+    std::vector<std::string> action_list;
     const char* action = nullptr;
-    while (g_variant_iter_next(actions, "&s", &action) != FALSE) {
-      listed += listed.empty() ? action : std::string(",") + action;
-    }
+    while (g_variant_iter_next(actions, "&s", &action) != FALSE)
+      action_list.emplace_back(action);
     g_variant_iter_free(actions);
+    std::vector<std::string> hint_names;
+    const char* hint = nullptr;
+    GVariant* value = nullptr;
+    while (g_variant_iter_next(hints, "{&sv}", &hint, &value) != FALSE) {
+      hint_names.emplace_back(hint);
+      g_variant_unref(value);
+    }
     g_variant_iter_free(hints);
     const guint32 id = ++last_id;
-    std::printf("notify %u %s|%s|%s|%s\n", id, application, title, body, listed.c_str());
+    const std::string call = "{\"app\":" + quoted(application) + ",\"replaces\":" + std::to_string(replaces) +
+                             ",\"icon\":" + quoted(icon) + ",\"title\":" + quoted(title) +
+                             ",\"body\":" + quoted(body) + ",\"actions\":" + listed(action_list) +
+                             ",\"hints\":" + listed(hint_names) + ",\"timeout\":" + std::to_string(timeout) +
+                             "}";
+    std::printf("notify %u %s\n", id, call.c_str());
     std::fflush(stdout);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
   } else if (name == "GetCapabilities") {
-    const char* capabilities[] = {"actions", "body", nullptr};
+    const char* capabilities[] = {"actions", "body", "body-markup", nullptr};
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
+  } else if (name == "CloseNotification") {
+    guint32 id = 0;
+    g_variant_get(parameters, "(u)", &id);
+    std::printf("withdrawn %u\n", id);
+    std::fflush(stdout);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    emit_signal("NotificationClosed", g_variant_new("(uu)", id, 3U));
   } else if (name == "GetServerInformation") {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "fake", "tests", "1", "1.2"));
   } else {
@@ -99,12 +154,16 @@ gboolean on_input(GIOChannel* channel, GIOCondition /*condition*/, gpointer loop
   std::string command;
   guint32 id = 0;
   std::string action;
-  words >> command >> id >> action;
+  std::string token;
+  words >> command >> id >> action >> token;
   if (command == "invoke" && bus != nullptr) {
-    g_dbus_connection_emit_signal(bus, nullptr, kPath, kInterface, "ActionInvoked",
-                                  g_variant_new("(us)", id, action.c_str()), nullptr);
-    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    if (!token.empty()) emit_signal("ActivationToken", g_variant_new("(us)", id, token.c_str()));
+    emit_signal("ActionInvoked", g_variant_new("(us)", id, action.c_str()));
     std::printf("invoked %u\n", id);
+    std::fflush(stdout);
+  } else if (command == "dismiss" && bus != nullptr) {
+    emit_signal("NotificationClosed", g_variant_new("(uu)", id, 2U));
+    std::printf("dismissed %u\n", id);
     std::fflush(stdout);
   }
   return G_SOURCE_CONTINUE;

@@ -210,6 +210,7 @@ class ProbeWindowEvents final : public shell::platform::WindowEvents {
     return {false, "refused by the probe"};
   }
   void quit_requested() override { emit("quit-requested"); }
+  void notification_clicked() override { emit("notification-clicked"); }
 
  private:
   std::vector<std::string> refused_;

@@ -2,6 +2,7 @@
 loopback, in a virtual desktop with a window manager, a session bus and a tray watcher."""
 
 import contextlib
+import html
 import json
 import os
 import re
@@ -173,6 +174,14 @@ class AppCase(unittest.TestCase):
 
     def is_shown(self):
         return bool(self.session.visible_windows(WINDOW))
+
+    def startup_id(self):
+        """The startup notification id on the app's leader window, where X11 window managers
+        read it."""
+        leader = self.session.run(["xprop", "-id", self.window(), "WM_CLIENT_LEADER"]).stdout.split()[-1]
+        shown = self.session.run(["xprop", "-id", leader, "_NET_STARTUP_ID"]).stdout
+        match = re.search(r'= "([^"]*)"', shown)
+        return match.group(1) if match else None
 
     def item_name(self, app):
         expected = f"org.kde.StatusNotifierItem-{app.popen.pid}-1"
@@ -439,14 +448,6 @@ class ActivationTest(AppCase):
     def call(self, method, *arguments):
         harness.wait_until(lambda: self.NAME in self.session.bus_names(), what="the app on the bus")
         return self.session.gdbus_call(self.NAME, self.PATH, f"org.freedesktop.Application.{method}", *arguments)
-
-    def startup_id(self):
-        """The startup notification id on the app's leader window, where X11 window managers
-        read it."""
-        leader = self.session.run(["xprop", "-id", self.window(), "WM_CLIENT_LEADER"]).stdout.split()[-1]
-        shown = self.session.run(["xprop", "-id", leader, "_NET_STARTUP_ID"]).stdout
-        match = re.search(r'= "([^"]*)"', shown)
-        return match.group(1) if match else None
 
     def hide(self):
         self.session.wmctrl("-c", "Uxa")
@@ -861,6 +862,164 @@ const told = report({event: "foreign-frame", at: location.pathname + location.se
 if (location.pathname === "/cadre") told.then(() => { location.href = "/cadre-suite" + location.search; });
 </script>
 """
+
+
+NOTIFYING_FRAME = """
+<script>
+const before = Notification.permission;
+Notification.requestPermission().then(value => {
+  const shown = new Notification("Étranger", {body: "venu du cadre"});
+  shown.onshow = () => report({event: "foreign shown"});
+  shown.onerror = () => report({event: "foreign error"});
+  report({event: "foreign permission", before: before, value: value, after: Notification.permission});
+});
+</script>
+"""
+
+
+class NotificationsTest(AppCase):
+    """Web notifications: the app's own origin reaches the desktop's notification service,
+    nothing else does, and a click comes back to the window and the page."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.notifications = cls.session.spawn([os.path.join(harness.BIN_DIR, "fake-notifications")], stdin=True)
+        cls.notifications.wait_for_line("ready")
+        cls.foreign = harness.PageServer()
+        cls.foreign.add_html("/notifie", NOTIFYING_FRAME)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.foreign.close()
+        super().tearDownClass()
+
+    def setUp(self):
+        super().setUp()
+        self.foreign.clear_reports()
+        self.seen_from = len(self.notifications.lines)
+
+    def calls(self):
+        """The Notify calls the service received in this test, as (number, arguments)."""
+        found = []
+        for line in self.notifications.lines[self.seen_from:]:
+            if line.startswith("notify "):
+                number, text = line.split(" ", 2)[1:]
+                found.append((number, json.loads(text)))
+        return found
+
+    def wait_for_call(self, title):
+        return harness.wait_until(lambda: next((c for c in self.calls() if c[1]["title"] == title), None),
+                                  timeout=20, what=f"a notification titled {title!r}")
+
+    def settled(self, seconds=1.5):
+        """Returns once the page has run `seconds` longer, so that late effects would show."""
+        self.settlings = getattr(self, "settlings", 0) + 1
+        mark = self.settlings
+        self.run_in_page(f"setTimeout(() => report({{event: 'settled', mark: {mark}}}), {int(seconds * 1000)})")
+        self.server.wait_for_report(lambda r: r.get("event") == "settled" and r["mark"] == mark, timeout=30)
+
+    def grant(self):
+        self.run_in_page("const before = Notification.permission; Notification.requestPermission()"
+                         ".then(value => navigator.permissions.query({name: 'notifications'}).then(state =>"
+                         " report({event: 'permission', before: before, value: value, state: state.state})))")
+        return self.server.wait_for_report(lambda r: r.get("event") == "permission", timeout=20)
+
+    def notify(self, title, body):
+        self.run_in_page(f"window.shown = new Notification({json.dumps(title)}, {{body: {json.dumps(body)}}});"
+                         "shown.onclick = () => report({event: 'clicked', title: shown.title});"
+                         "shown.onclose = () => report({event: 'closed', title: shown.title});")
+
+    def test_the_app_origin_is_granted_and_its_notification_shows_once_as_the_app(self):
+        self.start_app()
+        self.assertEqual(self.grant(), {"event": "permission", "before": "granted", "value": "granted",
+                                        "state": "granted"})
+        self.notify("Titre", "Texte")
+        number, call = self.wait_for_call("Titre")
+        self.settled()
+        self.assertEqual(len(self.calls()), 1, self.calls())
+        self.assertEqual((call["app"], call["icon"], call["body"]), ("Uxa", "fr.uxa.desktop", "Texte"))
+        self.assertEqual(call["actions"][0], "default")
+        self.run_in_page("shown.close()")
+        self.notifications.wait_for_line(f"withdrawn {number}", start=self.seen_from)
+
+    def test_a_notification_with_the_tag_of_one_shown_takes_its_place_on_the_desktop(self):
+        self.start_app()
+        self.grant()
+        self.run_in_page("new Notification('Premier', {tag: 'fil', body: '1'})")
+        first, _ = self.wait_for_call("Premier")
+        self.run_in_page("new Notification('Second', {tag: 'fil', body: '2'})")
+        self.wait_for_call("Second")
+        self.notifications.wait_for_line(f"withdrawn {first}", start=self.seen_from)
+
+    def test_a_click_brings_the_hidden_window_forward_and_reaches_the_page_without_the_focus_event(self):
+        self.start_app()
+        self.grant()
+        self.session.wmctrl("-c", "Uxa")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+        self.notify("Nouveau message", "De Claire")
+        number, _ = self.wait_for_call("Nouveau message")
+        self.notifications.send(f"invoke {number} default jeton-notification-7")
+        harness.wait_until(self.is_shown, what="the window back on screen")
+        # The server's token for the click lets the desktop give the window the focus.
+        harness.wait_until(lambda: self.startup_id() == "jeton-notification-7", what="the window carrying the token")
+        self.server.wait_for_report(lambda r: r.get("event") == "clicked" and r["title"] == "Nouveau message")
+        self.settled()
+        self.assertEqual(self.focus_events(), [])
+        self.assertEqual(len(self.loads("/")), 1, "the page the notification came from is still there")
+        # Dismissed on the desktop, it is closed for the page too.
+        self.notifications.send(f"dismiss {number}")
+        self.server.wait_for_report(lambda r: r.get("event") == "closed")
+
+    def test_a_click_announced_by_another_program_than_the_service_does_nothing(self):
+        self.start_app()
+        self.grant()
+        self.session.wmctrl("-c", "Uxa")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+        self.notify("Rappel", "Réunion")
+        number, _ = self.wait_for_call("Rappel")
+        self.session.run(["gdbus", "emit", "--session", "--object-path", "/org/freedesktop/Notifications",
+                          "--signal", "org.freedesktop.Notifications.ActionInvoked", f"uint32 {number}", "default"])
+        self.settled()
+        self.assertFalse(self.is_shown())
+        self.assertFalse([r for r in self.server.reports if r.get("event") == "clicked"])
+        self.notifications.send(f"invoke {number} default")
+        harness.wait_until(self.is_shown, what="the window brought back by the service's own click")
+
+    def test_a_foreign_frame_is_refused_and_its_notification_reaches_no_service(self):
+        self.start_app()
+        self.run_in_page("const frame = document.createElement('iframe');"
+                         f"frame.src = {json.dumps(self.foreign.url('/notifie'))};"
+                         "document.body.appendChild(frame);")
+        answer = self.foreign.wait_for_report(lambda r: r.get("event") == "foreign permission", timeout=20)
+        self.assertEqual((answer["before"], answer["value"]), ("default", "denied"))
+        self.assertNotEqual(answer["after"], "granted")
+        self.settled()
+        self.assertEqual(self.calls(), [])
+        self.assertFalse([r for r in self.foreign.reports if r.get("event") == "foreign shown"])
+
+    def test_other_permissions_are_refused_to_the_app_itself(self):
+        self.start_app()
+        self.run_in_page("navigator.geolocation.getCurrentPosition("
+                         " () => report({event: 'geolocation', code: 0}),"
+                         " error => report({event: 'geolocation', code: error.code}));"
+                         "navigator.permissions.query({name: 'geolocation'})"
+                         ".then(state => report({event: 'state', state: state.state}));")
+        self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "geolocation")["code"], 1)
+        self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "state")["state"], "denied")
+
+    def test_the_page_s_texts_arrive_as_plain_text_and_bounded(self):
+        self.start_app()
+        self.grant()
+        body = "<b>x</b> & <a href='https://example.org/'>lien</a>"
+        self.notify("<i>Objet</i> & cie", body)
+        _, call = self.wait_for_call("<i>Objet</i> & cie")
+        # The service reads bodies as markup: none of the page's is left to read.
+        self.assertNotIn("<", call["body"])
+        self.assertEqual(html.unescape(call["body"]), body)
+        self.notify("é" * 300, "è" * 5000)
+        _, long_one = self.wait_for_call("é" * 99 + "…")
+        self.assertEqual(long_one["body"], "è" * 399 + "…")
 
 
 class ContainmentTest(AppCase):

@@ -2,6 +2,7 @@
 to the next, and downloads saved into the download folder without losing a byte."""
 
 import base64
+import json
 import os
 import shutil
 import stat
@@ -211,12 +212,12 @@ class DownloadsTest(DataCase):
         line = self.notification()
         self.wait_for_files(["rapport.pdf"])
         number, text = line.split(" ", 2)[1:]
-        application, title, body, actions = text.split("|")
-        self.assertEqual(application, "Uxa")
-        self.assertEqual(title, "Téléchargement terminé")
-        self.assertIn("« rapport.pdf »", body)
-        self.assertIn(FOLDER_NAME, body)
-        self.assertTrue(actions.startswith("default,"))
+        call = json.loads(text)
+        self.assertEqual(call["app"], "Uxa")
+        self.assertEqual(call["title"], "Téléchargement terminé")
+        self.assertIn("« rapport.pdf »", call["body"])
+        self.assertIn(FOLDER_NAME, call["body"])
+        self.assertEqual(call["actions"][0], "default")
         self.notifications.send(f"invoke {number} default")
         harness.wait_until(self.is_shown, what="the window back on screen")
 

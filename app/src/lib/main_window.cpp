@@ -19,6 +19,7 @@ shell::Status create_main_window(const shell::AppHandle& app, const url::Url& ap
                     .min_inner_size(400, 560)
                     .visible(!launched_at_login)
                     .texts(main_window_texts(app_address))
+                    .desktop_notifications(true)
                     .build();
   if (!window) return window.error();
   return {};

@@ -4,15 +4,23 @@
 
 namespace uxa {
 
+namespace {
+
+void bring_forward(const shell::Window& window, bool notify_page) {
+  // Focus has no effect on a minimized or hidden window, hence this order; each request is
+  // made whatever became of the one before.
+  static_cast<void>(window.unminimize());
+  static_cast<void>(window.show());
+  static_cast<void>(window.set_focus());
+  if (notify_page) static_cast<void>(window.evaluate_script(kWindowFocusScript));
+}
+
+}  // namespace
+
 void show_main_window(const shell::AppHandle& app, bool notify_page) {
   const auto window = app.get_window(kMainWindowLabel);
   if (!window) return;
-  // Focus has no effect on a minimized or hidden window, hence this order; each request is
-  // made whatever became of the one before.
-  static_cast<void>(window->unminimize());
-  static_cast<void>(window->show());
-  static_cast<void>(window->set_focus());
-  if (notify_page) static_cast<void>(window->evaluate_script(kWindowFocusScript));
+  bring_forward(*window, notify_page);
 }
 
 void handle_second_launch(const shell::AppHandle& app, const std::vector<std::string>& /*arguments*/,
@@ -25,9 +33,23 @@ void handle_run_event(const shell::AppHandle& app, const shell::RunEvent& event)
 }
 
 void handle_window_event(const shell::Window& window, shell::WindowEvent& event) {
-  if (event.kind() != shell::WindowEvent::Kind::close_requested || window.label() != kMainWindowLabel) return;
-  event.prevent_close();
-  static_cast<void>(window.hide());
+  if (window.label() != kMainWindowLabel) return;
+  switch (event.kind()) {
+    case shell::WindowEvent::Kind::close_requested:
+      event.prevent_close();
+      static_cast<void>(window.hide());
+      break;
+    case shell::WindowEvent::Kind::notification_clicked:
+      // The page hears of the click through its notification's own event, so the
+      // window-focus event, which says the user came from the tray or the shortcut, stays out.
+      bring_forward(window, false);
+      break;
+    case shell::WindowEvent::Kind::moved:
+    case shell::WindowEvent::Kind::resized:
+    case shell::WindowEvent::Kind::focused:
+    case shell::WindowEvent::Kind::unfocused:
+      break;
+  }
 }
 
 }  // namespace uxa

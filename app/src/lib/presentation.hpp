@@ -24,7 +24,8 @@ void handle_second_launch(const shell::AppHandle& app, const std::vector<std::st
 
 void handle_run_event(const shell::AppHandle& app, const shell::RunEvent& event);
 
-// Closing the main window only hides it.
+// Closing the main window only hides it; a click on one of its page's desktop notifications
+// brings it forward as show_main_window does, without the window-focus event.
 void handle_window_event(const shell::Window& window, shell::WindowEvent& event);
 
 }  // namespace uxa

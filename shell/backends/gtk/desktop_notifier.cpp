@@ -1,6 +1,7 @@
 #include "desktop_notifier.hpp"
 
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "guarded.hpp"
@@ -17,8 +18,13 @@ constexpr const char* kActionLabel = "Afficher";
 // What a Notify call needs back when its answer comes.
 struct Sent {
   DesktopNotifier* notifier;
-  OwnedObject<GtkWindow> window;
+  DesktopNotifier::NoticeId notice;
 };
+
+std::string escaped(const std::string& text) {
+  const OwnedText escaped_text(g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size())));
+  return escaped_text.get();
+}
 
 }  // namespace
 
@@ -26,11 +32,17 @@ DesktopNotifier::DesktopNotifier(std::string application_name)
     : application_name_(std::move(application_name)),
       bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)),
       cancellable_(g_cancellable_new()) {
-  if (bus_) {
-    subscription_ = g_dbus_connection_signal_subscribe(bus_.get(), nullptr, kInterface, nullptr, kPath,
-                                                       nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                       &DesktopNotifier::on_signal, this, nullptr);
-  }
+  if (!bus_) return;
+  // From the service alone: any program on the bus may send these signals, and a click
+  // brings a window forward and tells its page.
+  subscription_ = g_dbus_connection_signal_subscribe(bus_.get(), kService, kInterface, nullptr, kPath,
+                                                     nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                     &DesktopNotifier::on_signal, this, nullptr);
+  // Whether bodies are read as markup decides whether they are escaped; no answer (no
+  // server yet) leaves them escaped, the side on which nothing of the text is lost to tags.
+  g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "GetCapabilities", nullptr,
+                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, cancellable_.get(),
+                         &DesktopNotifier::on_capabilities, this);
 }
 
 DesktopNotifier::~DesktopNotifier() {
@@ -38,42 +50,92 @@ DesktopNotifier::~DesktopNotifier() {
   if (bus_) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
 }
 
-void DesktopNotifier::notify(const std::string& title, const std::string& body, GtkWindow* window) {
-  if (!bus_) return;
+void DesktopNotifier::on_capabilities(GObject* connection, GAsyncResult* result, gpointer self) {
+  const OwnedVariant value(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, nullptr));
+  if (!value) return;  // cancelled, the notifier gone; or no server, which leaves the default
+  GVariantIter* capabilities = nullptr;
+  g_variant_get(value.get(), "(as)", &capabilities);
+  bool markup = false;
+  const char* capability = nullptr;
+  while (g_variant_iter_next(capabilities, "&s", &capability) != FALSE) {
+    if (std::string_view(capability) == "body-markup") markup = true;
+  }
+  g_variant_iter_free(capabilities);
+  static_cast<DesktopNotifier*>(self)->body_markup_ = markup;
+}
+
+DesktopNotifier::NoticeId DesktopNotifier::notify(const Notice& notice, Clicked clicked,
+                                                  std::function<void()> closed) {
+  const NoticeId id = next_notice_++;
+  if (!bus_) return id;
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", kAction);
   g_variant_builder_add(&actions, "s", kActionLabel);
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string("transfer"));
-  GVariant* parameters = g_variant_new("(susssasa{sv}i)", application_name_.c_str(), 0U, "", title.c_str(),
-                                       body.c_str(), &actions, &hints, -1);
+  if (!notice.category.empty()) {
+    g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string(notice.category.c_str()));
+  }
+  const std::string body = body_markup_ ? escaped(notice.body) : notice.body;
+  GVariant* parameters = g_variant_new("(susssasa{sv}i)", application_name_.c_str(), 0U, notice.icon.c_str(),
+                                       notice.title.c_str(), body.c_str(), &actions, &hints, -1);
+  shown_.emplace(id, Shown{std::move(clicked), std::move(closed), std::nullopt});
 
   // The answer always comes, cancelled or not, and on_sent takes this back.
-  auto sent = std::make_unique<Sent>(Sent{this, share_object(window)});
+  auto sent = std::make_unique<Sent>(Sent{this, id});
   g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
                          G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), &DesktopNotifier::on_sent,
                          sent.release());
+  return id;
+}
+
+void DesktopNotifier::withdraw(NoticeId notice) {
+  const auto found = shown_.find(notice);
+  if (found == shown_.end()) return;
+  const std::optional<guint32> server_id = found->second.server_id;
+  shown_.erase(found);
+  // One still unnumbered is closed as its number arrives (see numbered).
+  if (server_id) close_on_server(*server_id);
+}
+
+void DesktopNotifier::close_on_server(guint32 server_id) {
+  g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "CloseNotification",
+                         g_variant_new("(u)", server_id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                         nullptr, nullptr);
 }
 
 void DesktopNotifier::on_sent(GObject* connection, GAsyncResult* result, gpointer sent) {
   const std::unique_ptr<Sent> answer(static_cast<Sent*>(sent));
-  // A cancelled call means the notifier is gone; any other error, that no server answered.
-  const OwnedVariant value(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, nullptr));
+  GError* failure = nullptr;
+  const OwnedVariant value(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &failure));
+  const OwnedError error(failure);
+  // A cancelled call means the notifier is gone, and with it what the answer was for.
+  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE) return;
   if (value) {
     guint32 id = 0;
     g_variant_get(value.get(), "(u)", &id);
-    answer->notifier->remember(id, std::move(answer->window));
+    answer->notifier->numbered(answer->notice, id);
+  } else {
+    answer->notifier->shown_.erase(answer->notice);  // no server answered: nothing will be clicked
   }
 }
 
-void DesktopNotifier::remember(guint32 id, OwnedObject<GtkWindow> window) {
-  windows_.insert_or_assign(id, std::move(window));
+void DesktopNotifier::numbered(NoticeId notice, guint32 server_id) {
+  const auto found = shown_.find(notice);
+  if (found == shown_.end()) {
+    close_on_server(server_id);  // withdrawn while Notify was on its way
+    return;
+  }
+  found->second.server_id = server_id;
 }
 
-void DesktopNotifier::forget(guint32 id) {
-  windows_.erase(id);
+std::map<DesktopNotifier::NoticeId, DesktopNotifier::Shown>::iterator DesktopNotifier::find_server_id(
+    guint32 server_id) {
+  auto found = shown_.begin();
+  while (found != shown_.end() && found->second.server_id != server_id)
+    ++found;
+  return found;
 }
 
 void DesktopNotifier::on_signal(GDBusConnection* /*connection*/, const char* /*sender*/, const char* /*path*/,
@@ -83,15 +145,31 @@ void DesktopNotifier::on_signal(GDBusConnection* /*connection*/, const char* /*s
   call_guarded("a notification's answer", [&] {
     const std::string name = signal;
     guint32 id = 0;
-    if (name == "ActionInvoked") {
+    const bool id_and_text = g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)")) != FALSE;
+    if (name == "ActivationToken" && id_and_text) {
+      // Sent just before the ActionInvoked of the same click.
+      const char* token = nullptr;
+      g_variant_get(parameters, "(u&s)", &id, &token);
+      const auto found = notifier->find_server_id(id);
+      if (found != notifier->shown_.end()) found->second.activation_token = token;
+    } else if (name == "ActionInvoked" && id_and_text) {
       const char* action = nullptr;
       g_variant_get(parameters, "(u&s)", &id, &action);
-      const auto found = notifier->windows_.find(id);
-      if (found != notifier->windows_.end()) gtk_window_present(found->second.get());
-    } else if (name == "NotificationClosed") {
+      const auto found = notifier->find_server_id(id);
+      if (found == notifier->shown_.end() || std::string_view(action) != kAction) return;
+      // Copied: the callback may withdraw its own notice.
+      const Clicked clicked = found->second.clicked;
+      const std::string token = std::exchange(found->second.activation_token, {});
+      if (clicked) clicked(token);
+    } else if (name == "NotificationClosed" &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)")) != FALSE) {
       guint32 reason = 0;
       g_variant_get(parameters, "(uu)", &id, &reason);
-      notifier->forget(id);
+      const auto found = notifier->find_server_id(id);
+      if (found == notifier->shown_.end()) return;
+      const std::function<void()> closed = std::move(found->second.closed);
+      notifier->shown_.erase(found);
+      if (closed) closed();
     }
   });
 }

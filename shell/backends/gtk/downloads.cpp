@@ -1,5 +1,6 @@
 #include "downloads.hpp"
 
+#include <memory>
 #include <utility>
 
 #include <gtk/gtk.h>
@@ -57,7 +58,10 @@ void Downloads::report(std::uint64_t id, const DownloadJob& job, const DownloadS
   if (state.phase == DownloadState::Phase::running || view == nullptr) return;
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   if (GTK_IS_WINDOW(top) && !user_sees(GTK_WINDOW(top))) {
-    notifier_.notify(notification_title(state), download_sentence(state), GTK_WINDOW(top));
+    const std::shared_ptr<GtkWindow> window(share_object(GTK_WINDOW(top)).release(), g_object_unref);
+    notifier_.notify(
+        {.title = notification_title(state), .body = download_sentence(state), .category = "transfer"},
+        [window](const std::string& /*activation_token*/) { gtk_window_present(window.get()); });
   }
 }
 

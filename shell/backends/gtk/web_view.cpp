@@ -5,6 +5,7 @@
 #include "guarded.hpp"
 #include "owned.hpp"
 #include "page_download.hpp"
+#include "page_notifications.hpp"
 #include "signals.hpp"
 #include "web_process_sandbox.hpp"
 
@@ -36,7 +37,8 @@ std::string message_body(JSCValue* value) {
 }  // namespace
 
 Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spec,
-                                                 platform::WindowEvents& events, WebKitWebContext* context) {
+                                                 platform::WindowEvents& events, WebKitWebContext* context,
+                                                 std::shared_ptr<PendingActivation> activation) {
   for (const UserScript& script : spec.user_scripts) {
     // The channel trusts a message from the shell's world as coming from the top frame;
     // a shell script running in sub-frames would make that untrue.
@@ -45,11 +47,16 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
     }
   }
 
-  confine_web_processes(context != nullptr ? context : webkit_web_context_get_default());
+  WebKitWebContext* views_context = context != nullptr ? context : webkit_web_context_get_default();
+  confine_web_processes(views_context);
+  if (spec.notifications) PageNotifications::grant_origin(views_context, spec.url);
   const OwnedObject<WebKitUserContentManager> owned_content(webkit_user_content_manager_new());
   WebKitUserContentManager* content = owned_content.get();
   for (const UserScript& script : spec.user_scripts) {
     webkit_user_content_manager_add_script(content, make_user_script(script).get());
+  }
+  if (spec.notifications) {
+    webkit_user_content_manager_add_script(content, PageNotifications::granted_answer_script().get());
   }
 
   auto* view = WEBKIT_WEB_VIEW(
@@ -57,6 +64,7 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
                                         content, nullptr)
                          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   auto web_view = std::make_unique<WebView>(view, events);
+  web_view->notifications_ = std::make_unique<PageNotifications>(view, events, spec, std::move(activation));
 
   // Script messages carry no sender, so the two worlds are told apart by the kind of handler:
   // the page's world gets a handler that answers (a refusal rejects the caller's promise),

@@ -13,6 +13,8 @@
 #include <webkit2/webkit2.h>
 
 #include "owned.hpp"
+#include "page_notifications.hpp"
+#include "pending_activation.hpp"
 #include "pending_navigations.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
@@ -26,8 +28,10 @@ class WebView {
   static constexpr const char* kChannelName = "shell";
   static constexpr const char* kShellWorldName = "shell";
 
+  // `activation` takes the token of a notification click, for the window brought forward by it.
   static Result<std::unique_ptr<WebView>> create(const platform::WindowSpec& spec,
-                                                 platform::WindowEvents& events, WebKitWebContext* context);
+                                                 platform::WindowEvents& events, WebKitWebContext* context,
+                                                 std::shared_ptr<PendingActivation> activation);
 
   WebView(WebKitWebView* view, platform::WindowEvents& events);
   ~WebView();
@@ -65,6 +69,8 @@ class WebView {
   std::string approved_uri_;  // a top-frame load the hook has already allowed, now starting
   std::string refused_uri_;   // a top-frame load the hook refused at its response
   PendingNavigations pending_;
+  // What the view's pages may ask of the desktop.
+  std::unique_ptr<PageNotifications> notifications_;
   SpellCheckingOnFirstEdit spelling_;  // before the view goes, which holds its content manager
 };
 

@@ -77,6 +77,10 @@ struct WindowSpec {
   WindowTexts texts;
   std::optional<Image> icon;  // the window's own icon, when the desktop's theme lacks icon_name
   std::string icon_name;      // the icon's name in the desktop's icon theme
+  // Pages of the origin of `url` may show desktop notifications, signed with `sender_name`
+  // and the icon; no other origin may. Every other permission a page asks for is refused.
+  bool notifications = false;
+  std::string sender_name;
 };
 
 // What a backend's attempt to take a file name for a finished download came to.
@@ -125,6 +129,9 @@ class WindowEvents {
   virtual PageReply page_message(const PageMessage& message) = 0;
   // The user asked from the window to quit the application (its quit key).
   virtual void quit_requested() = 0;
+  // The user clicked a desktop notification that the window's page showed. The page hears
+  // of it from the backend; what becomes of the window is the shell's to say.
+  virtual void notification_clicked() = 0;
 };
 
 // A window with its web view. Positions and sizes are physical pixels.

@@ -67,9 +67,18 @@ class Window {
 // What the window-event handler receives. A close request can be prevented.
 class WindowEvent {
  public:
-  enum class Kind : std::uint8_t { close_requested, moved, resized, focused, unfocused };
+  enum class Kind : std::uint8_t {
+    close_requested,
+    moved,
+    resized,
+    focused,
+    unfocused,
+    notification_clicked
+  };
 
   static WindowEvent close_requested() { return WindowEvent(Kind::close_requested); }
+  // The user clicked one of the desktop notifications that the window's page showed.
+  static WindowEvent notification_clicked() { return WindowEvent(Kind::notification_clicked); }
   static WindowEvent moved(PhysicalPosition position);
   static WindowEvent resized(PhysicalSize size);
   static WindowEvent focus(bool focused) { return WindowEvent(focused ? Kind::focused : Kind::unfocused); }
@@ -106,6 +115,9 @@ class WindowBuilder {
   WindowBuilder& visible(bool visible);
   // What the window's own furniture says; without it that furniture shows no words.
   WindowBuilder& texts(WindowTexts texts);
+  // Lets pages of the external address's origin, and only those, show desktop notifications
+  // under the application's name and icon; a click on one reaches the window-event handler.
+  WindowBuilder& desktop_notifications(bool allowed);
 
   Result<Window> build();
 
@@ -120,6 +132,7 @@ class WindowBuilder {
   std::optional<LogicalSize> min_inner_size_;
   bool visible_ = true;
   WindowTexts texts_;
+  bool notifications_ = false;
 };
 
 }  // namespace shell

@@ -172,6 +172,11 @@ WindowBuilder& WindowBuilder::texts(WindowTexts texts) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::desktop_notifications(bool allowed) {
+  notifications_ = allowed;
+  return *this;
+}
+
 Result<Window> WindowBuilder::build() {
   platform::WindowSpec spec;
   spec.label = label_;
@@ -187,6 +192,8 @@ Result<Window> WindowBuilder::build() {
   // folders, is named after the identifier.
   spec.icon = app_.config().default_window_icon;
   spec.icon_name = app_.config().identifier;
+  spec.notifications = notifications_;
+  spec.sender_name = app_.config().product_name;
   return Core::of(app_).create_window(std::move(spec), top_frame_scripts_, navigation_hook_);
 }
 

@@ -55,6 +55,11 @@ platform::PageReply WindowEntry::page_message(const platform::PageMessage& messa
                     [&] { return owner->handle_page_message(label, message); });
 }
 
+void WindowEntry::notification_clicked() {
+  WindowEvent event = WindowEvent::notification_clicked();
+  deliver(event);
+}
+
 // The same orderly exit as the application's own quit command.
 void WindowEntry::quit_requested() {
   if (const std::shared_ptr<Core> owner = core.lock()) owner->request_exit(0);

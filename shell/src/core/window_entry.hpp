@@ -26,6 +26,7 @@ struct WindowEntry final : platform::WindowEvents, std::enable_shared_from_this<
   void focus_changed(bool focused) override;
   platform::PageReply page_message(const platform::PageMessage& message) override;
   void quit_requested() override;
+  void notification_clicked() override;
 
   const std::string label;
   const std::weak_ptr<Core> core;

@@ -159,6 +159,7 @@ void WindowState::window_event(const AppHandle& /*app*/, const Window& window, c
       break;
     case WindowEvent::Kind::focused:
     case WindowEvent::Kind::unfocused:
+    case WindowEvent::Kind::notification_clicked:
       return;
   }
   state_->store(label, *record);

@@ -147,6 +147,39 @@ INSTANTIATE_TEST_SUITE_P(
                      kPressed, kShown}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
+struct NotificationClickCase {
+  const char* name;
+  std::function<void(Sim&)> stage;  // where the window is when the user clicks
+};
+
+class NotificationClick : public Presentation, public ::testing::WithParamInterface<NotificationClickCase> {};
+
+// The page learns of the click from its notification's own event: the window-focus event
+// stays the tray's and the shortcut's.
+TEST_P(NotificationClick, BringsTheWindowForwardWithoutTheFocusEvent) {
+  desk.then([this](Sim& d) { GetParam().stage(d); });
+  desk.then([this](Sim& d) {
+    mark(d);
+    d.click_notification("main");
+  });
+  ASSERT_EQ(run(), Sim::kScriptEnded);
+  EXPECT_EQ(window_requests_after(mark_),
+            (std::vector<std::string>{kShowSequence[0], kShowSequence[1], kShowSequence[2]}));
+  const auto* main = main_window();
+  EXPECT_TRUE(main->visible && main->focused && !main->minimized);
+  EXPECT_TRUE(main->evaluated_scripts.empty());
+  EXPECT_TRUE(main->loads.empty());  // the page the notification came from is still there
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, NotificationClick,
+    ::testing::Values(NotificationClickCase{"hidden", [](Sim& d) { d.request_close("main"); }},
+                      NotificationClickCase{"minimized", [](Sim& d) { d.user_minimize("main"); }},
+                      NotificationClickCase{"behind_another_app",
+                                            [](Sim& d) { d.activate_other_application(); }},
+                      NotificationClickCase{"in_front", [](Sim&) {}}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
 TEST_F(Presentation, PressAndReleaseActOnce) {
   desk.then([](Sim& d) { d.request_close("main"); });
   desk.then([this](Sim& d) {

@@ -45,6 +45,7 @@ class RecordingWindowEvents final : public platform::WindowEvents {
     return {true, {}};
   }
   void quit_requested() override { events.emplace_back("quit_requested"); }
+  void notification_clicked() override { events.emplace_back("notification_clicked"); }
 };
 
 class RecordingDesktopEvents final : public platform::DesktopEvents {

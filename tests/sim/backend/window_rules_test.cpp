@@ -1,6 +1,7 @@
 // The state rules of simulated windows: what each request does to visibility, focus,
 // minimized and maximized state and geometry, and which events the shell hears.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -260,6 +261,29 @@ TEST_F(UserActions, MoveResizeMinimizeMaximizeAndSwitchingAway) {
   const std::vector<std::string> after_creation(window_events.events.begin() + 2, window_events.events.end());
   EXPECT_EQ(after_creation, (std::vector<std::string>{"moved 5,6", "resized 700x500", "unfocused",
                                                       "moved 0,0", "resized 1920x1080"}));
+}
+
+// A click on a notification reaches the window only where its pages may show notifications:
+// elsewhere there is none to click.
+TEST(NotificationClick, ReachesOnlyAWindowWhosePagesMayNotify) {
+  for (const bool notifications : {true, false}) {
+    SCOPED_TRACE(notifications);
+    Desktop desktop;
+    auto platform = desktop.make_platform();
+    RecordingDesktopEvents desktop_events;
+    RecordingWindowEvents window_events;
+    std::unique_ptr<platform::NativeWindow> window;
+    desktop_events.on_started = [&] {
+      auto spec = window_spec("main");
+      spec.notifications = notifications;
+      window = open_window(*platform, spec, window_events);
+    };
+    desktop.then([](Desktop& d) { d.click_notification("main"); });
+    ASSERT_EQ(platform->run(desktop_events), Desktop::kScriptEnded);
+    const auto clicks =
+        std::count(window_events.events.begin(), window_events.events.end(), "notification_clicked");
+    EXPECT_EQ(clicks, notifications ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ inline std::string kind_text(WindowEvent::Kind kind) {
       return "focused";
     case WindowEvent::Kind::unfocused:
       return "unfocused";
+    case WindowEvent::Kind::notification_clicked:
+      return "notification_clicked";
   }
   return "?";
 }

@@ -172,6 +172,13 @@ void Desktop::window_manager_move(std::string label, PhysicalPosition position) 
   });
 }
 
+void Desktop::click_notification(std::string label) {
+  state_->loop.post([state = state_.get(), label = std::move(label)] {
+    detail::WindowRecord* window = state->live_window(label);
+    if (window != nullptr && window->state.spec.notifications) window->events->notification_clicked();
+  });
+}
+
 void Desktop::activate_other_application() {
   state_->loop.post([state = state_.get()] {
     for (auto& window : state->windows) {

@@ -97,6 +97,9 @@ class Desktop {
   // way to a maximized place.
   void window_manager_move(std::string label, PhysicalPosition position);
   void activate_other_application();  // every window loses the focus
+  // The user clicks a desktop notification that the window's page showed; nothing when the
+  // window's pages may not show notifications, since none could be on the desktop.
+  void click_notification(std::string label);
 
   // ---- The page (immediate, answered on the caller's thread, which must be the loop's) ----
 
