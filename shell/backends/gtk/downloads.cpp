@@ -6,6 +6,7 @@
 
 #include "active_window.hpp"
 #include "download_panel.hpp"
+#include "download_question.hpp"
 #include "download_texts.hpp"
 #include "guarded.hpp"
 #include "signals.hpp"
@@ -41,6 +42,12 @@ void Downloads::on_download_started(WebKitWebContext* /*context*/, WebKitDownloa
 }
 
 void Downloads::start(WebKitDownload* download) {
+  // One the page may not make now leaves no file and no trace in the panel.
+  DownloadQuestion* question = DownloadQuestion::of(webkit_download_get_web_view(download));
+  if (question != nullptr && !question->may_go_on(download)) {
+    webkit_download_cancel(download);
+    return;
+  }
   const std::uint64_t id = next_id_++;
   jobs_.emplace(
       id, std::make_unique<DownloadJob>(

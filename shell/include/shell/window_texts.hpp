@@ -2,7 +2,7 @@
 
 // The words that a window's own furniture shows, in the application's language: the page
 // shown when the window's site cannot be reached, the notice of a page that keeps crashing,
-// and the find bar. The shell has none of its own.
+// the find bar and the question put when a page keeps starting downloads by itself. The shell has none of its own.
 
 #include <string>
 
@@ -18,6 +18,9 @@ struct WindowTexts {
   std::string reload_button;   // under that notice
   std::string find_placeholder;
   std::string find_no_match;
+  std::string many_downloads_question;  // the page starts downloads one after the other
+  std::string allow_downloads_button;
+  std::string block_downloads_button;
 };
 
 }  // namespace shell
