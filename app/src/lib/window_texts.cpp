@@ -62,8 +62,8 @@ shell::WindowTexts main_window_texts(const url::Url& app_address) {
       .find_placeholder = "Rechercher dans la page",
       .find_no_match = "Aucun résultat",
       .many_downloads_question = "Uxa veut télécharger plusieurs fichiers",
-      .allow_downloads_button = "Autoriser",
-      .block_downloads_button = "Bloquer",
+      .allow_downloads_button = "_Autoriser",
+      .block_downloads_button = "_Bloquer",
   };
 }
 

@@ -34,8 +34,8 @@ DownloadQuestion::DownloadQuestion(GtkOverlay* overlay, WebKitWebView* view, con
   GtkWidget* label = gtk_label_new(texts.many_downloads_question.c_str());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(label), 40);
-  GtkWidget* allow = gtk_button_new_with_label(texts.allow_downloads_button.c_str());
-  GtkWidget* block = gtk_button_new_with_label(texts.block_downloads_button.c_str());
+  GtkWidget* allow = gtk_button_new_with_mnemonic(texts.allow_downloads_button.c_str());
+  GtkWidget* block = gtk_button_new_with_mnemonic(texts.block_downloads_button.c_str());
   gtk_box_pack_start(GTK_BOX(bar_), label, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), allow, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), block, FALSE, FALSE, 0);

@@ -9,6 +9,7 @@
 #include "download_question.hpp"
 #include "download_texts.hpp"
 #include "guarded.hpp"
+#include "partial_files.hpp"
 #include "signals.hpp"
 
 namespace shell::gtk {
@@ -29,6 +30,8 @@ bool user_sees(GtkWindow* window) {
 
 Downloads::Downloads(WebKitWebContext* context, platform::DownloadRules rules)
     : context_(context), rules_(std::move(rules)), notifier_(rules_.sender_name) {
+  // What a previous run could not finish, killed or crashed, would otherwise stay for good.
+  if (!rules_.folder.empty()) remove_abandoned_partial_files(rules_.folder);
   connect_signal(context_, "download-started", &Downloads::on_download_started, this);
 }
 

@@ -19,6 +19,7 @@ struct WindowTexts {
   std::string find_placeholder;
   std::string find_no_match;
   std::string many_downloads_question;  // the page starts downloads one after the other
+  // Its buttons; an underscore marks the letter that, with Alt, presses the button.
   std::string allow_downloads_button;
   std::string block_downloads_button;
 };
