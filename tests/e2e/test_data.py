@@ -99,6 +99,26 @@ REPORT_BYTES = bytes((i * 7 + i // 251) % 256 for i in range(300_000))
 PAGE_MADE = "des octets faits par la page\n\u00e9\u0000\u00ff".encode()
 FOLDER_NAME = "Téléchargements"
 
+# A frame of another origin that tries, again and again, to save data of its own.
+FOREIGN_FRAME = """<script>
+let tries = 0;
+const loop = setInterval(() => {
+  tries += 1;
+  if (tries > 5) { clearInterval(loop); report({event: "foreign frame done"}); return; }
+  location = "data:application/octet-stream;base64,eA==";
+}, 150);
+</script>"""
+
+# Four ways a page saves files with no click of the user, each a statement using `i`.
+GESTURELESS_DOWNLOADS = {
+    "blob": "const a = document.createElement('a'); a.href = URL.createObjectURL(new Blob(['n' + i])); "
+            "a.download = 'n' + i + '.txt'; document.body.append(a); a.click(); a.remove();",
+    "frames": "const f = document.createElement('iframe'); f.src = '/piece?' + i; document.body.append(f);",
+    "location": "location = '/piece?' + i;",
+    "data": "const a = document.createElement('a'); a.href = 'data:application/octet-stream;base64,' + btoa('n' + i); "
+            "a.download = 'n' + i + '.bin'; document.body.append(a); a.click(); a.remove();",
+}
+
 
 class DownloadsTest(DataCase):
     @classmethod
@@ -108,6 +128,10 @@ class DownloadsTest(DataCase):
             "Content-Disposition": 'attachment; filename="rapport.pdf"'})
         cls.server.pages["/piege"] = ("application/octet-stream", b"x", {
             "Content-Disposition": 'attachment; filename="../../.bashrc"'})
+        cls.server.pages["/piece"] = ("application/octet-stream", b"une piece", {
+            "Content-Disposition": 'attachment; filename="piece.bin"'})
+        # Another origin than the app's on the same server, which sends itself to data:.
+        cls.server.add_html("/etranger", FOREIGN_FRAME)
         cls.notifications = cls.session.spawn([os.path.join(harness.BIN_DIR, "fake-notifications")], stdin=True)
         cls.notifications.wait_for_line("ready")
         with open(os.path.join(cls.session.env["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w", encoding="utf-8") as dirs:
@@ -137,10 +161,42 @@ class DownloadsTest(DataCase):
         return harness.wait_until(lambda: self.files() == sorted(names), timeout=20,
                                   what=f"exactly {sorted(names)} in the download folder (now {self.files()})")
 
-    def click_link(self, href, download=None):
+    def script_clicks_link(self, href, download=None):
+        """The page clicks a link of its own, with no gesture of the user behind it."""
         attribute = "" if download is None else f"a.download = {download!r};"
         self.run_in_page(f"{{ const a = document.createElement('a'); a.href = {href}; {attribute}"
                          "document.body.append(a); a.click(); a.remove(); }")
+
+    def click_link(self, href, download=None):
+        """The user clicks a link of the page with the mouse."""
+        attribute = "" if download is None else f"a.download = {download!r};"
+        self.links_clicked = getattr(self, "links_clicked", 0) + 1
+        link = f"lien-{self.links_clicked}"  # a report of its own place, not of an earlier link's
+        self.run_in_page(f"{{ const a = document.createElement('a'); a.id = '{link}'; a.textContent = 'lien'; "
+                         f"a.href = {href}; {attribute} a.style = 'position:fixed;left:40px;top:200px;"
+                         "width:300px;height:60px;display:block;background:#ddd';"
+                         "a.addEventListener('click', () => setTimeout(() => a.remove()));"
+                         "document.body.append(a); }")
+        self.click(link)
+
+    def page_loops(self, body, count):
+        """The page runs `body` `count` times, 150 ms apart, by itself; `i` counts from 1."""
+        self.server.clear_reports()
+        self.run_in_page(f"{{ let i = 0; const loop = setInterval(() => {{ if (i === {count}) {{ "
+                         "clearInterval(loop); report({event: 'loop done'}); return; } "
+                         f"i += 1; {body} }}, 150); }}")
+        self.server.wait_for_report(lambda r: r.get("event") == "loop done", timeout=30)
+
+    def wait_for_count(self, count):
+        return harness.wait_until(lambda: len(self.files()) == count, timeout=20,
+                                  what=f"{count} files in the download folder (now {self.files()})")
+
+    def answer_question(self, keys):
+        self.session.xdotool("key", keys)
+
+    def empty_folder(self):
+        for name in self.files():
+            os.remove(os.path.join(self.folder, name))
 
     def notification(self, predicate=lambda line: True):
         return self.notifications.wait_for_line(lambda line: line.startswith("notify") and predicate(line),
@@ -186,7 +242,7 @@ class DownloadsTest(DataCase):
     def test_a_download_ending_while_the_window_is_hidden_is_notified_and_the_notice_brings_it_back(self):
         self.start_app()
         self.hide_window()
-        self.click_link("'/rapport'")
+        self.script_clicks_link("'/rapport'")
         line = self.notification()
         self.wait_for_files(["rapport.pdf"])
         number, text = line.split(" ", 2)[1:]
@@ -203,13 +259,73 @@ class DownloadsTest(DataCase):
         self.make_folder_unwritable()
         app = self.start_app()
         self.hide_window()
-        self.click_link("'/rapport'")
+        self.script_clicks_link("'/rapport'")
         line = self.notification()
         self.assertIn("Échec du téléchargement", line)
         self.assertIn("« rapport.pdf » a échoué", line)
         time.sleep(0.5)
         self.assertEqual(self.files(), [])
         self.assertIsNone(app.popen.poll(), "the app runs on")
+
+    def test_a_foreign_frame_sending_itself_to_data_addresses_saves_nothing(self):
+        self.start_app()
+        self.run_in_page("{ const f = document.createElement('iframe'); "
+                         f"f.src = 'http://localhost:{self.server.port}/etranger'; document.body.append(f); }}")
+        self.server.wait_for_report(lambda r: r.get("event") == "foreign frame done", timeout=30)
+        # The user's own click comes after the frame's attempts and is saved.
+        self.click_link("'/rapport'")
+        self.wait_for_files(["rapport.pdf"])
+
+    def test_downloads_a_page_starts_by_itself_stop_after_the_first_and_block_keeps_them_out(self):
+        for kind, body in GESTURELESS_DOWNLOADS.items():
+            with self.subTest(kind):
+                self.empty_folder()
+                app = self.start_app()
+                self.page_loops(body, 15)
+                first = self.wait_for_count(1) and self.files()
+                self.assertEqual(self.files(), first, "nothing more before the user answers")
+                if kind == "data":
+                    self.session.screenshot("download-question")
+                self.answer_question("alt+b")
+                self.page_loops(body, 15)
+                # The user's click is still saved at once; the page's attempts are not.
+                self.click_link("'/rapport'")
+                self.wait_for_files(first + ["rapport.pdf"])
+                self.quit(app)
+
+    def test_downloads_a_page_starts_by_itself_go_on_once_the_user_allows_them(self):
+        for kind, body in GESTURELESS_DOWNLOADS.items():
+            with self.subTest(kind):
+                self.empty_folder()
+                app = self.start_app()
+                self.page_loops(body, 5)
+                self.wait_for_count(1)
+                self.answer_question("alt+a")
+                self.wait_for_count(5)  # the four that waited
+                self.page_loops(body, 5)
+                self.wait_for_count(10)
+                self.quit(app)
+
+    def test_clicks_of_the_user_save_at_once_after_the_page_spent_its_own(self):
+        self.start_app()
+        self.script_clicks_link("'/piece'")
+        self.wait_for_files(["piece.bin"])
+        self.click_link("'/rapport'")
+        self.wait_for_files(["piece.bin", "rapport.pdf"])
+        self.click_link("'data:application/octet-stream;base64,eA=='", "x.bin")
+        self.wait_for_files(["piece.bin", "rapport.pdf", "x.bin"])
+
+    def test_partial_files_of_a_dead_download_are_gone_at_the_next_start(self):
+        planted = {".rapport.pdf.Ab12Cd.part": b"", ".rapport.pdf.Ab12Cd.part.wkdownload": b"la moitie",
+                   # Not of the form, or filled: not for the app to remove.
+                   "rapport.pdf.Ab12Cd.part": b"", ".notes.part": b"", ".x.Zz99Zz.part": b"rempli"}
+        for name, content in planted.items():
+            with open(os.path.join(self.folder, name), "wb") as file:
+                file.write(content)
+        self.start_app()
+        harness.wait_until(lambda: not os.path.exists(os.path.join(self.folder, ".rapport.pdf.Ab12Cd.part")),
+                           what="the abandoned partial file removed")
+        self.assertEqual(self.files(), sorted(["rapport.pdf.Ab12Cd.part", ".notes.part", ".x.Zz99Zz.part"]))
 
     def make_folder_unwritable(self):
         """Permissions do not stop root, an immutable folder does."""
