@@ -277,34 +277,42 @@ class DownloadsTest(DataCase):
         self.wait_for_files(["rapport.pdf"])
 
     def test_downloads_a_page_starts_by_itself_stop_after_the_first_and_block_keeps_them_out(self):
+        # The question is seen in the light style and in the dark one.
+        looks = {"blob": ("download-question-light", None),
+                 "data": ("download-question-dark", {"GTK_THEME": "Adwaita:dark"})}
         for kind, body in GESTURELESS_DOWNLOADS.items():
             with self.subTest(kind):
                 self.empty_folder()
-                app = self.start_app()
-                self.page_loops(body, 15)
-                first = self.wait_for_count(1) and self.files()
-                self.assertEqual(self.files(), first, "nothing more before the user answers")
-                if kind == "data":
-                    self.session.screenshot("download-question")
-                self.answer_question("alt+b")
-                self.page_loops(body, 15)
-                # The user's click is still saved at once; the page's attempts are not.
-                self.click_link("'/rapport'")
-                self.wait_for_files(first + ["rapport.pdf"])
-                self.quit(app)
+                screenshot, env = looks.get(kind, (None, None))
+                app = self.start_app(env=env)
+                try:
+                    self.page_loops(body, 15)
+                    first = self.wait_for_count(1) and self.files()
+                    self.assertEqual(self.files(), first, "nothing more before the user answers")
+                    if screenshot:
+                        self.session.screenshot(screenshot)
+                    self.answer_question("alt+b")
+                    self.page_loops(body, 15)
+                    # The user's click is still saved at once; the page's attempts are not.
+                    self.click_link("'/rapport'")
+                    self.wait_for_files(first + ["rapport.pdf"])
+                finally:
+                    app.stop()
 
     def test_downloads_a_page_starts_by_itself_go_on_once_the_user_allows_them(self):
         for kind, body in GESTURELESS_DOWNLOADS.items():
             with self.subTest(kind):
                 self.empty_folder()
                 app = self.start_app()
-                self.page_loops(body, 5)
-                self.wait_for_count(1)
-                self.answer_question("alt+a")
-                self.wait_for_count(5)  # the four that waited
-                self.page_loops(body, 5)
-                self.wait_for_count(10)
-                self.quit(app)
+                try:
+                    self.page_loops(body, 5)
+                    self.wait_for_count(1)
+                    self.answer_question("alt+a")
+                    self.wait_for_count(5)  # the four that waited
+                    self.page_loops(body, 5)
+                    self.wait_for_count(10)
+                finally:
+                    app.stop()
 
     def test_clicks_of_the_user_save_at_once_after_the_page_spent_its_own(self):
         self.start_app()
