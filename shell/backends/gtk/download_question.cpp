@@ -59,8 +59,9 @@ void DownloadQuestion::expect(std::string uri, bool by_user) {
 
 // The newest cause of a download of `uri`, spent: one click lets one download through.
 bool DownloadQuestion::by_user(const std::string& uri) {
-  const auto newest = std::find_if(causes_.rbegin(), causes_.rend(),
-                                   [&](const std::pair<std::string, bool>& cause) { return cause.first == uri; });
+  const auto newest =
+      std::find_if(causes_.rbegin(), causes_.rend(),
+                   [&](const std::pair<std::string, bool>& cause) { return cause.first == uri; });
   if (newest == causes_.rend()) return false;
   const bool clicked = newest->second;
   causes_.erase(std::next(newest).base());

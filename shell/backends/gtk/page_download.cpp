@@ -25,7 +25,8 @@ bool is_download_made_by_page(const std::string& uri, const std::string& page_or
 }
 
 bool is_attachment(WebKitURIResponse* response) {
-  SoupMessageHeaders* headers = response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+  SoupMessageHeaders* headers =
+      response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
   if (headers == nullptr) return false;
   char* disposition = nullptr;
   if (soup_message_headers_get_content_disposition(headers, &disposition, nullptr) == FALSE) return false;

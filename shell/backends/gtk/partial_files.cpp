@@ -1,8 +1,8 @@
 #include "partial_files.hpp"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,7 +23,8 @@ constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno
 std::string random_letters() {
   std::string letters;
   for (int i = 0; i < 6; ++i) {
-    letters += kLetters[static_cast<std::size_t>(g_random_int_range(0, static_cast<gint32>(kLetters.size())))];
+    letters +=
+        kLetters[static_cast<std::size_t>(g_random_int_range(0, static_cast<gint32>(kLetters.size())))];
   }
   return letters;
 }
@@ -105,30 +106,32 @@ int create_partial_file(const std::string& folder, const std::string& name, std:
 }
 
 void remove_abandoned_partial_files(const std::string& folder) {
-  DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return;  // no folder, nothing left in it
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;  // no folder, nothing left in it
   std::vector<std::string> partial;
   std::vector<std::string> data;  // WebKit's, named after a partial file
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    std::string name = entry.path().filename().string();
     if (is_partial_file_name(name)) {
-      partial.emplace_back(name);
-    } else if (name.ends_with(kWebKitSuffix) && is_partial_file_name(name.substr(0, name.size() - kWebKitSuffix.size()))) {
-      data.emplace_back(name);
+      partial.push_back(std::move(name));
+    } else if (name.ends_with(kWebKitSuffix) &&
+               is_partial_file_name(std::string_view(name).substr(0, name.size() - kWebKitSuffix.size()))) {
+      data.push_back(std::move(name));
     }
   }
-  const int folder_descriptor = ::dirfd(listing);
-  for (const std::string& entry : partial) remove_if_abandoned(folder_descriptor, entry);
+  for (const std::string& entry : partial)
+    remove_if_abandoned(descriptor, entry);
   // Data whose partial file is gone belongs to no download: a running one keeps its
   // partial file until the data takes its place.
   for (const std::string& entry : data) {
     const std::string owner = entry.substr(0, entry.size() - kWebKitSuffix.size());
     struct stat seen {};
-    if (::fstatat(folder_descriptor, owner.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
-      remove_own_file(folder_descriptor, entry);
+    if (::fstatat(descriptor, owner.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+      remove_own_file(descriptor, entry);
     }
   }
-  ::closedir(listing);
+  ::close(descriptor);
 }
 
 }  // namespace shell::gtk

@@ -62,9 +62,9 @@ class WebView {
   WebKitUserContentManager* content_;  // the view's
   platform::WindowEvents& events_;
   std::string committed_uri_;
-  std::string approved_uri_;  // a top-frame load the hook has already allowed, now starting
+  std::string approved_uri_;       // a top-frame load the hook has already allowed, now starting
   bool approved_by_user_ = false;  // whether that load follows the user's gesture
-  std::string refused_uri_;   // a top-frame load the hook refused at its response
+  std::string refused_uri_;        // a top-frame load the hook refused at its response
   PendingNavigations pending_;
   SpellCheckingOnFirstEdit spelling_;  // before the view goes, which holds its content manager
 };

@@ -46,7 +46,9 @@ class DownloadGate {
   [[nodiscard]] bool asking() const { return waiting_ > 0; }
 
  private:
-  static Verdict verdict_of(Answer answer) { return answer == Answer::allow ? Verdict::start : Verdict::drop; }
+  static Verdict verdict_of(Answer answer) {
+    return answer == Answer::allow ? Verdict::start : Verdict::drop;
+  }
 
   std::optional<Clock::time_point> last_free_;
   std::optional<Answer> answer_;

@@ -2,7 +2,8 @@
 
 // The words that a window's own furniture shows, in the application's language: the page
 // shown when the window's site cannot be reached, the notice of a page that keeps crashing,
-// the find bar and the question put when a page keeps starting downloads by itself. The shell has none of its own.
+// the find bar and the question put when a page keeps starting downloads by itself. The shell has none of its
+// own.
 
 #include <string>
 

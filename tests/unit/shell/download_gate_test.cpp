@@ -1,12 +1,12 @@
 // Which downloads a page starts on its own go ahead, wait for the user, or are dropped.
 
+#include "shell/download_gate.hpp"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "shell/download_gate.hpp"
 
 namespace shell {
 namespace {
@@ -34,8 +34,10 @@ std::vector<Verdict> run(const std::vector<Step>& steps) {
   DownloadGate gate;
   const DownloadGate::Clock::time_point start{};
   std::vector<Verdict> seen;
+  seen.reserve(steps.size());
   for (const Step& step : steps) {
-    seen.push_back(step.answer ? gate.answered(*step.answer) : gate.page_started(start + milliseconds(step.at)));
+    seen.push_back(step.answer ? gate.answered(*step.answer)
+                               : gate.page_started(start + milliseconds(step.at)));
   }
   return seen;
 }
@@ -46,9 +48,9 @@ struct GateCase {
   std::vector<Verdict> expected;
 };
 
-constexpr auto S = Verdict::start;
-constexpr auto W = Verdict::wait;
-constexpr auto D = Verdict::drop;
+constexpr auto kS = Verdict::start;
+constexpr auto kW = Verdict::wait;
+constexpr auto kD = Verdict::drop;
 
 class DownloadGateTest : public testing::TestWithParam<GateCase> {};
 
@@ -59,23 +61,21 @@ TEST_P(DownloadGateTest, DecidesEachDownload) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DownloadGateTest,
     testing::Values(
-        GateCase{"OneAMinuteGoesAhead",
-                 {download(0), download(60'000), download(125'000)},
-                 {S, S, S}},
-        GateCase{"ASecondWithinTheMinuteWaits", {download(0), download(59'999)}, {S, W}},
+        GateCase{"OneAMinuteGoesAhead", {download(0), download(60'000), download(125'000)}, {kS, kS, kS}},
+        GateCase{"ASecondWithinTheMinuteWaits", {download(0), download(59'999)}, {kS, kW}},
         GateCase{"LaterOnesWaitBehindTheSameQuestionEvenAfterTheMinute",
                  {download(0), download(1'000), download(2'000), download(90'000)},
-                 {S, W, W, W}},
+                 {kS, kW, kW, kW}},
         GateCase{"AllowLetsTheWaitingAndAllLaterOnesThrough",
                  {download(0), download(10), user(Answer::allow), download(20), download(30), download(40)},
-                 {S, W, S, S, S, S}},
+                 {kS, kW, kS, kS, kS, kS}},
         GateCase{"BlockDropsTheWaitingAndAllLaterOnesWithoutAsking",
                  {download(0), download(10), user(Answer::block), download(20), download(200'000)},
-                 {S, W, D, D, D}},
+                 {kS, kW, kD, kD, kD}},
         GateCase{"TheQueueIsBoundedAndDropsTheRest",
                  {download(0), download(1), download(2), download(3), download(4), download(5), download(6),
                   download(7), download(8), download(9), download(10)},
-                 {S, W, W, W, W, W, W, W, W, D, D}}),
+                 {kS, kW, kW, kW, kW, kW, kW, kW, kW, kD, kD}}),
     [](const testing::TestParamInfo<GateCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(DownloadGate, AsksFromTheFirstHeldDownloadUntilTheAnswer) {

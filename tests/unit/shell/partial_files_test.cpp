@@ -1,5 +1,7 @@
 // Which files of the download folder a start takes for what a dead download left behind.
 
+#include "partial_files.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "partial_file_names.hpp"
-#include "partial_files.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -33,13 +34,11 @@ INSTANTIATE_TEST_SUITE_P(Entries, PartialFileName,
                                          NameCase{".rapport (1).pdf.zzzzzz.part", true},
                                          NameCase{"rapport.pdf.ABC123.part", false},  // not hidden
                                          NameCase{"..ABC123.part", false},            // no name
-                                         NameCase{".x.ABC12.part", false},
-                                         NameCase{".x.ABC1234.part", false},
+                                         NameCase{".x.ABC12.part", false}, NameCase{".x.ABC1234.part", false},
                                          NameCase{".x.ABC-23.part", false},
                                          NameCase{".x.ABC123.parts", false},
                                          NameCase{".x.ABC123.part.wkdownload", false},
-                                         NameCase{".x.ABC123", false},
-                                         NameCase{".bashrc", false}));
+                                         NameCase{".x.ABC123", false}, NameCase{".bashrc", false}));
 
 TEST(PartialFileName, MakesNamesOfItsForm) {
   EXPECT_EQ(partial_file_name("rapport.pdf", "Ab12xZ"), ".rapport.pdf.Ab12xZ.part");
@@ -58,7 +57,9 @@ class DownloadFolder : public testing::Test {
   void plant(const std::string& name, const std::string& content = "") const {
     std::ofstream(folder_ / name, std::ios::binary) << content;
   }
-  [[nodiscard]] bool has(const std::string& name) const { return fs::exists(fs::symlink_status(folder_ / name)); }
+  [[nodiscard]] bool has(const std::string& name) const {
+    return fs::exists(fs::symlink_status(folder_ / name));
+  }
 
   fs::path folder_;
 };
@@ -81,8 +82,8 @@ TEST_F(DownloadFolder, RemovesWhatADeadDownloadLeftAndNothingElse) {
   for (const char* gone : {".a.AAAAAA.part", ".a.AAAAAA.part.wkdownload", ".b.BBBBBB.part.wkdownload"}) {
     EXPECT_FALSE(has(gone)) << gone;
   }
-  for (const char* kept : {".c.CCCCCC.part", "c.CCCCCC.part", ".c.part", "rapport.pdf", ".d.DDDDDD.part", "cible",
-                           ".e.EEEEEE.part"}) {
+  for (const char* kept : {".c.CCCCCC.part", "c.CCCCCC.part", ".c.part", "rapport.pdf", ".d.DDDDDD.part",
+                           "cible", ".e.EEEEEE.part"}) {
     EXPECT_TRUE(has(kept)) << kept;
   }
 }
