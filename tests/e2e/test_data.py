@@ -314,14 +314,17 @@ class DownloadsTest(DataCase):
                 finally:
                     app.stop()
 
-    def test_clicks_of_the_user_save_at_once_after_the_page_spent_its_own(self):
+    def test_each_click_of_the_user_saves_at_once_and_only_its_own_download(self):
         self.start_app()
-        self.script_clicks_link("'/piece'")
-        self.wait_for_files(["piece.bin"])
         self.click_link("'/rapport'")
+        self.wait_for_files(["rapport.pdf"])
+        self.script_clicks_link("'/piece'")  # the page's own one of the minute
         self.wait_for_files(["piece.bin", "rapport.pdf"])
+        self.script_clicks_link("'/rapport'")  # the click above is spent: this one waits
         self.click_link("'data:application/octet-stream;base64,eA=='", "x.bin")
         self.wait_for_files(["piece.bin", "rapport.pdf", "x.bin"])
+        self.click_link("'/rapport'")
+        self.wait_for_files(["piece.bin", "rapport (1).pdf", "rapport.pdf", "x.bin"])
 
     def test_partial_files_of_a_dead_download_are_gone_at_the_next_start(self):
         planted = {".rapport.pdf.Ab12Cd.part": b"", ".rapport.pdf.Ab12Cd.part.wkdownload": b"la moitie",
