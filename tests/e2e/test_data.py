@@ -2,9 +2,12 @@
 to the next, and downloads saved into the download folder without losing a byte."""
 
 import base64
+import http.server
 import os
 import shutil
+import signal
 import stat
+import threading
 import time
 import unittest
 
@@ -118,6 +121,38 @@ GESTURELESS_DOWNLOADS = {
     "data": "const a = document.createElement('a'); a.href = 'data:application/octet-stream;base64,' + btoa('n' + i); "
             "a.download = 'n' + i + '.bin'; document.body.append(a); a.click(); a.remove();",
 }
+
+
+class SlowServer:
+    """Serves one large attachment a little at a time, on an origin of its own."""
+
+    def __init__(self):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Disposition", 'attachment; filename="lent.bin"')
+                self.send_header("Content-Length", str(100 * 65536))
+                self.end_headers()
+                try:
+                    for _ in range(100):
+                        self.wfile.write(b"l" * 65536)
+                        self.wfile.flush()
+                        time.sleep(0.2)
+                except OSError:
+                    pass  # the app went away
+
+        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._httpd.daemon_threads = True
+        self.origin = f"http://127.0.0.1:{self._httpd.server_address[1]}"
+        threading.Thread(target=self._httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self._httpd.shutdown()
+        self._httpd.server_close()
 
 
 class DownloadsTest(DataCase):
@@ -337,6 +372,24 @@ class DownloadsTest(DataCase):
         harness.wait_until(lambda: not os.path.exists(os.path.join(self.folder, ".rapport.pdf.Ab12Cd.part")),
                            what="the abandoned partial file removed")
         self.assertEqual(self.files(), sorted(["rapport.pdf.Ab12Cd.part", ".notes.part", ".x.Zz99Zz.part"]))
+
+    def test_a_download_cut_short_by_a_crash_leaves_nothing_after_the_next_start(self):
+        slow = SlowServer()
+        self.addCleanup(slow.close)
+        app = self.start_app()
+        # A frame of another origin: the page's one download of the minute.
+        self.run_in_page("{ const f = document.createElement('iframe'); "
+                         f"f.src = '{slow.origin}/lent'; document.body.append(f); }}")
+        harness.wait_until(lambda: any(name.endswith(".part.wkdownload") and
+                                       os.path.getsize(os.path.join(self.folder, name)) > 0
+                                       for name in self.files()),
+                           what=f"the download under way (now {self.files()})")
+        os.killpg(app.popen.pid, signal.SIGKILL)
+        app.popen.wait()
+        left = self.files()
+        self.assertTrue(any(name.startswith(".lent.bin.") and name.endswith(".part") for name in left), left)
+        self.start_app()
+        harness.wait_until(lambda: self.files() == [], what=f"what the crash left removed (now {self.files()})")
 
     def make_folder_unwritable(self):
         """Permissions do not stop root, an immutable folder does."""
