@@ -176,7 +176,8 @@ gboolean WebView::decide_response(WebKitResponsePolicyDecision* decision) {
   std::optional<platform::Navigation> navigation = pending_.take(target);
   const bool attachment = is_attachment(webkit_response_policy_decision_get_response(decision));
   if (webkit_response_policy_decision_is_main_frame_main_resource(decision) == FALSE) {
-    // What a frame inside the page saves is never the user's doing, whoever clicked.
+    // A frame inside the page saves files only within the page's own allowance, whoever
+    // clicked in it: only the top frame is the app's.
     if (attachment) expect_download(target, false);
     return FALSE;
   }

@@ -19,11 +19,11 @@ class DownloadGate {
   enum class Answer : std::uint8_t { allow, block };
 
   static constexpr std::chrono::seconds kFreeEvery{60};
-  // Downloads held while the question is up; a page could otherwise pile them up in memory.
+  // Downloads that wait while the question is up; a page could otherwise pile them up.
   static constexpr std::size_t kMostWaiting = 8;
 
-  // A download the page started without the user: `wait` means it is held until the user
-  // answers, and the question is up from the first one held.
+  // A download the page started without the user: `wait` means it waits for the user's
+  // answer, and the question is up from the first one that waits.
   Verdict page_started(Clock::time_point now) {
     if (answer_) return verdict_of(*answer_);
     // While the question is up, later downloads queue behind it even once a minute is over.
@@ -36,7 +36,7 @@ class DownloadGate {
     return Verdict::wait;
   }
 
-  // The user's answer, for the downloads held and for every later one.
+  // The user's answer, for the downloads that wait and for every later one.
   Verdict answered(Answer answer) {
     answer_ = answer;
     waiting_ = 0;
