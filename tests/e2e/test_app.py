@@ -217,7 +217,7 @@ class AppCase(unittest.TestCase):
 
     def click(self, element_id, modifiers=()):
         self.run_in_page(f"place({json.dumps(element_id)})")
-        place = self.server.wait_for_report(lambda r: r.get("event") == "place")
+        place = self.server.wait_for_report(lambda r: r.get("event") == "place" and r.get("id") == element_id)
         x, y, _, _ = self.session.window_geometry(self.window())
         self.session.xdotool("mousemove", str(x + int(place["x"])), str(y + int(place["y"])))
         for key in modifiers:

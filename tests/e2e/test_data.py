@@ -2,10 +2,13 @@
 to the next, and downloads saved into the download folder without losing a byte."""
 
 import base64
+import http.server
 import json
 import os
 import shutil
+import signal
 import stat
+import threading
 import time
 import unittest
 
@@ -109,6 +112,58 @@ NAMED_DOWNLOADS = {
                        "facture repli.csv"),
 }
 
+# A frame of another origin that tries, again and again, to save data of its own.
+FOREIGN_FRAME = """<script>
+let tries = 0;
+const loop = setInterval(() => {
+  tries += 1;
+  if (tries > 5) { clearInterval(loop); report({event: "foreign frame done"}); return; }
+  location = "data:application/octet-stream;base64,eA==";
+}, 150);
+</script>"""
+
+# Four ways a page saves files with no click of the user, each a statement using `i`.
+GESTURELESS_DOWNLOADS = {
+    "blob": "const a = document.createElement('a'); a.href = URL.createObjectURL(new Blob(['n' + i])); "
+            "a.download = 'n' + i + '.txt'; document.body.append(a); a.click(); a.remove();",
+    "frames": "const f = document.createElement('iframe'); f.src = '/piece?' + i; document.body.append(f);",
+    "location": "location = '/piece?' + i;",
+    "data": "const a = document.createElement('a'); a.href = 'data:application/octet-stream;base64,' + btoa('n' + i); "
+            "a.download = 'n' + i + '.bin'; document.body.append(a); a.click(); a.remove();",
+}
+
+
+class SlowServer:
+    """Serves one large attachment a little at a time, on an origin of its own."""
+
+    def __init__(self):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Disposition", 'attachment; filename="lent.bin"')
+                self.send_header("Content-Length", str(100 * 65536))
+                self.end_headers()
+                try:
+                    for _ in range(100):
+                        self.wfile.write(b"l" * 65536)
+                        self.wfile.flush()
+                        time.sleep(0.2)
+                except OSError:
+                    pass  # the app went away
+
+        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._httpd.daemon_threads = True
+        self.origin = f"http://127.0.0.1:{self._httpd.server_address[1]}"
+        threading.Thread(target=self._httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self._httpd.shutdown()
+        self._httpd.server_close()
+
 
 class DownloadsTest(DataCase):
     @classmethod
@@ -118,6 +173,10 @@ class DownloadsTest(DataCase):
             "Content-Disposition": 'attachment; filename="rapport.pdf"'})
         cls.server.pages["/piege"] = ("application/octet-stream", b"x", {
             "Content-Disposition": 'attachment; filename="../../.bashrc"'})
+        cls.server.pages["/piece"] = ("application/octet-stream", b"une piece", {
+            "Content-Disposition": 'attachment; filename="piece.bin"'})
+        # Another origin than the app's on the same server, which sends itself to data:.
+        cls.server.add_html("/etranger", FOREIGN_FRAME)
         for path, (header, _) in NAMED_DOWNLOADS.items():
             cls.server.pages[path] = ("text/csv", b"mois;montant\n", {"Content-Disposition": header})
         cls.notifications = cls.session.spawn([os.path.join(harness.BIN_DIR, "fake-notifications")], stdin=True)
@@ -149,10 +208,42 @@ class DownloadsTest(DataCase):
         return harness.wait_until(lambda: self.files() == sorted(names), timeout=20,
                                   what=f"exactly {sorted(names)} in the download folder (now {self.files()})")
 
-    def click_link(self, href, download=None):
+    def script_clicks_link(self, href, download=None):
+        """The page clicks a link of its own, with no gesture of the user behind it."""
         attribute = "" if download is None else f"a.download = {download!r};"
         self.run_in_page(f"{{ const a = document.createElement('a'); a.href = {href}; {attribute}"
                          "document.body.append(a); a.click(); a.remove(); }")
+
+    def click_link(self, href, download=None):
+        """The user clicks a link of the page with the mouse."""
+        attribute = "" if download is None else f"a.download = {download!r};"
+        self.links_clicked = getattr(self, "links_clicked", 0) + 1
+        link = f"lien-{self.links_clicked}"  # a report of its own place, not of an earlier link's
+        self.run_in_page(f"{{ const a = document.createElement('a'); a.id = '{link}'; a.textContent = 'lien'; "
+                         f"a.href = {href}; {attribute} a.style = 'position:fixed;left:40px;top:200px;"
+                         "width:300px;height:60px;display:block;background:#ddd';"
+                         "a.addEventListener('click', () => setTimeout(() => a.remove()));"
+                         "document.body.append(a); }")
+        self.click(link)
+
+    def page_loops(self, body, count):
+        """The page runs `body` `count` times, 150 ms apart, by itself; `i` counts from 1."""
+        self.server.clear_reports()
+        self.run_in_page(f"{{ let i = 0; const loop = setInterval(() => {{ if (i === {count}) {{ "
+                         "clearInterval(loop); report({event: 'loop done'}); return; } "
+                         f"i += 1; {body} }}, 150); }}")
+        self.server.wait_for_report(lambda r: r.get("event") == "loop done", timeout=30)
+
+    def wait_for_count(self, count):
+        return harness.wait_until(lambda: len(self.files()) == count, timeout=20,
+                                  what=f"{count} files in the download folder (now {self.files()})")
+
+    def answer_question(self, keys):
+        self.session.xdotool("key", keys)
+
+    def empty_folder(self):
+        for name in self.files():
+            os.remove(os.path.join(self.folder, name))
 
     def notification(self, predicate=lambda line: True):
         return self.notifications.wait_for_line(lambda line: line.startswith("notify") and predicate(line),
@@ -208,7 +299,7 @@ class DownloadsTest(DataCase):
     def test_a_download_ending_while_the_window_is_hidden_is_notified_and_the_notice_brings_it_back(self):
         self.start_app()
         self.hide_window()
-        self.click_link("'/rapport'")
+        self.script_clicks_link("'/rapport'")
         line = self.notification()
         self.wait_for_files(["rapport.pdf"])
         number, text = line.split(" ", 2)[1:]
@@ -225,13 +316,102 @@ class DownloadsTest(DataCase):
         self.make_folder_unwritable()
         app = self.start_app()
         self.hide_window()
-        self.click_link("'/rapport'")
+        self.script_clicks_link("'/rapport'")
         line = self.notification()
         self.assertIn("Échec du téléchargement", line)
         self.assertIn("« rapport.pdf » a échoué", line)
         time.sleep(0.5)
         self.assertEqual(self.files(), [])
         self.assertIsNone(app.popen.poll(), "the app runs on")
+
+    def test_a_foreign_frame_sending_itself_to_data_addresses_saves_nothing(self):
+        self.start_app()
+        self.run_in_page("{ const f = document.createElement('iframe'); "
+                         f"f.src = 'http://localhost:{self.server.port}/etranger'; document.body.append(f); }}")
+        self.server.wait_for_report(lambda r: r.get("event") == "foreign frame done", timeout=30)
+        # The user's own click comes after the frame's attempts and is saved.
+        self.click_link("'/rapport'")
+        self.wait_for_files(["rapport.pdf"])
+
+    def test_downloads_a_page_starts_by_itself_stop_after_the_first_and_block_keeps_them_out(self):
+        # The question is seen in the light style and in the dark one.
+        looks = {"blob": ("download-question-light", None),
+                 "data": ("download-question-dark", {"GTK_THEME": "Adwaita:dark"})}
+        for kind, body in GESTURELESS_DOWNLOADS.items():
+            with self.subTest(kind):
+                self.empty_folder()
+                screenshot, env = looks.get(kind, (None, None))
+                app = self.start_app(env=env)
+                try:
+                    self.page_loops(body, 15)
+                    first = self.wait_for_count(1) and self.files()
+                    self.assertEqual(self.files(), first, "nothing more before the user answers")
+                    if screenshot:
+                        self.session.screenshot(screenshot)
+                    self.answer_question("alt+b")
+                    self.page_loops(body, 15)
+                    # The user's click is still saved at once; the page's attempts are not.
+                    self.click_link("'/rapport'")
+                    self.wait_for_files(first + ["rapport.pdf"])
+                finally:
+                    app.stop()
+
+    def test_downloads_a_page_starts_by_itself_go_on_once_the_user_allows_them(self):
+        for kind, body in GESTURELESS_DOWNLOADS.items():
+            with self.subTest(kind):
+                self.empty_folder()
+                app = self.start_app()
+                try:
+                    self.page_loops(body, 5)
+                    self.wait_for_count(1)
+                    self.answer_question("alt+a")
+                    self.wait_for_count(5)  # the four that waited
+                    self.page_loops(body, 5)
+                    self.wait_for_count(10)
+                finally:
+                    app.stop()
+
+    def test_each_click_of_the_user_saves_at_once_and_only_its_own_download(self):
+        self.start_app()
+        self.click_link("'/rapport'")
+        self.wait_for_files(["rapport.pdf"])
+        self.script_clicks_link("'/piece'")  # the page's own one of the minute
+        self.wait_for_files(["piece.bin", "rapport.pdf"])
+        self.script_clicks_link("'/rapport'")  # the click above is spent: this one waits
+        self.click_link("'data:application/octet-stream;base64,eA=='", "x.bin")
+        self.wait_for_files(["piece.bin", "rapport.pdf", "x.bin"])
+        self.click_link("'/rapport'")
+        self.wait_for_files(["piece.bin", "rapport (1).pdf", "rapport.pdf", "x.bin"])
+
+    def test_partial_files_of_a_dead_download_are_gone_at_the_next_start(self):
+        planted = {".rapport.pdf.Ab12Cd.part": b"", ".rapport.pdf.Ab12Cd.part.wkdownload": b"la moitie",
+                   # Not of the form, or filled: not for the app to remove.
+                   "rapport.pdf.Ab12Cd.part": b"", ".notes.part": b"", ".x.Zz99Zz.part": b"rempli"}
+        for name, content in planted.items():
+            with open(os.path.join(self.folder, name), "wb") as file:
+                file.write(content)
+        self.start_app()
+        harness.wait_until(lambda: not os.path.exists(os.path.join(self.folder, ".rapport.pdf.Ab12Cd.part")),
+                           what="the abandoned partial file removed")
+        self.assertEqual(self.files(), sorted(["rapport.pdf.Ab12Cd.part", ".notes.part", ".x.Zz99Zz.part"]))
+
+    def test_a_download_cut_short_by_a_crash_leaves_nothing_after_the_next_start(self):
+        slow = SlowServer()
+        self.addCleanup(slow.close)
+        app = self.start_app()
+        # A frame of another origin: the page's one download of the minute.
+        self.run_in_page("{ const f = document.createElement('iframe'); "
+                         f"f.src = '{slow.origin}/lent'; document.body.append(f); }}")
+        harness.wait_until(lambda: any(name.endswith(".part.wkdownload") and
+                                       os.path.getsize(os.path.join(self.folder, name)) > 0
+                                       for name in self.files()),
+                           what=f"the download under way (now {self.files()})")
+        os.killpg(app.popen.pid, signal.SIGKILL)
+        app.popen.wait()
+        left = self.files()
+        self.assertTrue(any(name.startswith(".lent.bin.") and name.endswith(".part") for name in left), left)
+        self.start_app()
+        harness.wait_until(lambda: self.files() == [], what=f"what the crash left removed (now {self.files()})")
 
     def make_folder_unwritable(self):
         """Permissions do not stop root, an immutable folder does."""

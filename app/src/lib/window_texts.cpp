@@ -79,6 +79,9 @@ shell::WindowTexts main_window_texts(const url::Url& app_address) {
       .stay_button = "Rester sur la page",
       .leave_button = "Quitter la page",
       .print_title = "Imprimer",
+      .many_downloads_question = "Uxa veut télécharger plusieurs fichiers",
+      .allow_downloads_button = "_Autoriser",
+      .block_downloads_button = "_Bloquer",
   };
 }
 

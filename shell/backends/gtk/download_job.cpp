@@ -14,13 +14,13 @@
 #include "download_texts.hpp"
 #include "guarded.hpp"
 #include "owned.hpp"
+#include "partial_files.hpp"
 #include "signals.hpp"
 
 namespace shell::gtk {
 namespace {
 
 constexpr mode_t kNewFolder = 0755;  // reduced by the file-creation mask, as any program's
-constexpr mode_t kNewFile = 0666;
 
 // Moves `from` to `to` unless `to` exists. File systems without no-replace renames get a
 // hard link and an unlink, which is as safe.
@@ -99,14 +99,12 @@ void DownloadJob::decide_destination(const char* suggested) {
     return;
   }
   // Hidden while it grows, and unique: WebKit may overwrite this file, and only this one.
-  std::string name_template = rules_.folder + "/." + state_.name + ".XXXXXX.part";
-  const int file = g_mkstemp_full(name_template.data(), O_RDWR | O_CLOEXEC, kNewFile);
-  if (file < 0) {
+  // Locked while the download runs, so that no later start takes it for abandoned.
+  partial_lock_ = create_partial_file(rules_.folder, state_.name, temporary_path_);
+  if (partial_lock_ < 0) {
     fail(folder_refused(rules_.folder, errno));
     return;
   }
-  ::close(file);
-  temporary_path_ = name_template;
   const OwnedText uri(g_filename_to_uri(temporary_path_.c_str(), nullptr, nullptr));
   webkit_download_set_allow_overwrite(download_.get(), TRUE);
   webkit_download_set_destination(download_.get(), uri.get());
@@ -172,6 +170,7 @@ void DownloadJob::take_final_name() {
     return;
   }
   temporary_path_.clear();
+  release_lock();
   state_.name = *claimed;
   state_.phase = DownloadState::Phase::saved;
 }
@@ -182,9 +181,17 @@ void DownloadJob::fail(std::string reason) {
 }
 
 void DownloadJob::remove_partial_file() {
-  if (temporary_path_.empty()) return;
-  g_remove(temporary_path_.c_str());
-  temporary_path_.clear();
+  if (!temporary_path_.empty()) {
+    g_remove(temporary_path_.c_str());
+    temporary_path_.clear();
+  }
+  release_lock();
+}
+
+void DownloadJob::release_lock() {
+  if (partial_lock_ < 0) return;
+  ::close(partial_lock_);
+  partial_lock_ = -1;
 }
 
 void DownloadJob::publish() {

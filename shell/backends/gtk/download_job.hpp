@@ -50,6 +50,7 @@ class DownloadJob {
   void take_final_name();
   void fail(std::string reason);
   void remove_partial_file();
+  void release_lock();
   void publish();
 
   OwnedObject<WebKitDownload> download_;
@@ -58,6 +59,7 @@ class DownloadJob {
   Done done_;
   DownloadState state_;
   std::string temporary_path_;  // empty until WebKit has a destination, and once it is gone
+  int partial_lock_ = -1;       // holds the lock on the partial file while it is ours
   std::string own_failure_;     // a reason of ours, set before WebKit is told to stop
   bool ended_ = false;
 };

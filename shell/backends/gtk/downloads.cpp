@@ -7,8 +7,10 @@
 
 #include "active_window.hpp"
 #include "download_panel.hpp"
+#include "download_question.hpp"
 #include "download_texts.hpp"
 #include "guarded.hpp"
+#include "partial_files.hpp"
 #include "signals.hpp"
 
 namespace shell::gtk {
@@ -29,6 +31,8 @@ bool user_sees(GtkWindow* window) {
 
 Downloads::Downloads(WebKitWebContext* context, platform::DownloadRules rules)
     : context_(context), rules_(std::move(rules)), notifier_(rules_.sender_name) {
+  // What a previous run could not finish, killed or crashed, would otherwise stay for good.
+  if (!rules_.folder.empty()) remove_abandoned_partial_files(rules_.folder);
   connect_signal(context_, "download-started", &Downloads::on_download_started, this);
 }
 
@@ -42,6 +46,12 @@ void Downloads::on_download_started(WebKitWebContext* /*context*/, WebKitDownloa
 }
 
 void Downloads::start(WebKitDownload* download) {
+  // One the page may not make now leaves no file and no trace in the panel.
+  DownloadQuestion* question = DownloadQuestion::of(webkit_download_get_web_view(download));
+  if (question != nullptr && !question->may_go_on(download)) {
+    webkit_download_cancel(download);
+    return;
+  }
   const std::uint64_t id = next_id_++;
   jobs_.emplace(
       id, std::make_unique<DownloadJob>(

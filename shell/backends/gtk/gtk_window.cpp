@@ -9,6 +9,7 @@
 
 #include "active_window.hpp"
 #include "download_panel.hpp"
+#include "download_question.hpp"
 #include "guarded.hpp"
 #include "signals.hpp"
 #include "window_icon.hpp"
@@ -57,6 +58,7 @@ GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, const platfo
   // The downloads panel floats over the page too.
   DownloadPanel::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()));
   maximizer_ = std::make_unique<MaximizeAfterResize>(window_.get());
+  DownloadQuestion::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()), spec.texts);
   connect_signal(window_.get(), "delete-event", &GtkNativeWindow::on_delete, this);
   connect_signal(window_.get(), "configure-event", &GtkNativeWindow::on_configure, this);
   connect_signal(window_.get(), "window-state-event", &GtkNativeWindow::on_window_state, this);

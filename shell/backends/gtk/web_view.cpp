@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "download_question.hpp"
 #include "guarded.hpp"
 #include "owned.hpp"
 #include "page_download.hpp"
@@ -110,6 +111,7 @@ bool WebView::load(std::string_view url) {
     return false;
   }
   approved_uri_ = navigation.url;
+  approved_by_user_ = true;  // the program's own request, made for the user
   webkit_web_view_load_uri(view_.get(), navigation.url.c_str());
   return true;
 }
@@ -136,14 +138,25 @@ gboolean WebView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision
   // Copied now: asking the hook may let WebKit replace the request, and its text with it.
   const char* request_uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string uri = request_uri != nullptr ? request_uri : "";
+  const bool link_followed =
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  const bool by_user = webkit_navigation_action_is_user_gesture(action) != FALSE;
   if (web_view->may_start(action)) {
+    // A link with a download attribute becomes a download without asking again.
+    if (link_followed) web_view->expect_download(uri, by_user);
     webkit_policy_decision_use(decision);
-  } else if (is_download_made_by_page(uri, web_view->committed_origin())) {
+  } else if (is_download_made_by_page(uri, web_view->committed_origin(), link_followed)) {
+    web_view->expect_download(uri, by_user);
     webkit_policy_decision_download(decision);
   } else {
     webkit_policy_decision_ignore(decision);
   }
   return TRUE;
+}
+
+// The window's question decides, when the download starts, whether it may go on.
+void WebView::expect_download(const std::string& uri, bool by_user) {
+  if (DownloadQuestion* question = DownloadQuestion::of(view_.get())) question->expect(uri, by_user);
 }
 
 bool WebView::ask(const platform::Navigation& navigation) {
@@ -170,16 +183,22 @@ gboolean WebView::decide_response(WebKitResponsePolicyDecision* decision) {
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
   const std::string target = uri != nullptr ? uri : "";
   std::optional<platform::Navigation> navigation = pending_.take(target);
+  const bool attachment = is_attachment(webkit_response_policy_decision_get_response(decision));
   if (webkit_response_policy_decision_is_main_frame_main_resource(decision) == FALSE) {
+    // A frame inside the page saves files only within the page's own allowance, whoever
+    // clicked in it: only the top frame is the app's.
+    if (attachment) expect_download(target, false);
     return FALSE;
   }
   if (!approved_uri_.empty() && target == approved_uri_) {
     approved_uri_.clear();
+    if (attachment) expect_download(target, std::exchange(approved_by_user_, false));
     return FALSE;  // WebKit's own handling: show it, or download what it cannot show
   }
   platform::Navigation top = navigation.value_or(platform::Navigation{target});
   top.top_frame = true;
   if (ask(top)) {
+    if (attachment) expect_download(target, top.user_gesture);
     return FALSE;
   }
   refused_uri_ = target;
@@ -217,6 +236,7 @@ void WebView::open_requested_window(WebKitPolicyDecision* decision) {
   webkit_policy_decision_ignore(decision);
   if (!navigation.url.empty() && ask(navigation)) {
     approved_uri_ = navigation.url;
+    approved_by_user_ = navigation.user_gesture;
     webkit_web_view_load_uri(view_.get(), navigation.url.c_str());
   }
 }

@@ -59,6 +59,7 @@ class WebView {
   gboolean decide_response(WebKitResponsePolicyDecision* decision);
   gboolean top_frame_failed(const char* failing_uri);
   void open_requested_window(WebKitPolicyDecision* decision);
+  void expect_download(const std::string& uri, bool by_user);
   [[nodiscard]] std::string committed_origin() const;
   platform::PageReply deliver(platform::PageMessage::Sender sender, JSCValue* value);
 
@@ -66,8 +67,9 @@ class WebView {
   WebKitUserContentManager* content_;  // the view's
   platform::WindowEvents& events_;
   std::string committed_uri_;
-  std::string approved_uri_;  // a top-frame load the hook has already allowed, now starting
-  std::string refused_uri_;   // a top-frame load the hook refused at its response
+  std::string approved_uri_;       // a top-frame load the hook has already allowed, now starting
+  bool approved_by_user_ = false;  // whether that load follows the user's gesture
+  std::string refused_uri_;        // a top-frame load the hook refused at its response
   PendingNavigations pending_;
   // What the view's pages may ask of the desktop.
   std::unique_ptr<PageNotifications> notifications_;

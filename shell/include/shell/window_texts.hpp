@@ -2,7 +2,8 @@
 
 // The words that a window's own furniture shows, in the application's language: the page
 // shown when the window's site cannot be reached, the notice of a page that keeps crashing,
-// the find bar and the dialogs a page opens. The shell has none of its own.
+// the find bar, the dialogs a page opens and the question put when a page keeps starting
+// downloads by itself. The shell has none of its own.
 
 #include <string>
 
@@ -28,7 +29,11 @@ struct WindowTexts {
   std::string leave_page_question;  // the page asks to be kept; the text is never the page's
   std::string stay_button;
   std::string leave_button;
-  std::string print_title;  // the print dialog's
+  std::string print_title;              // the print dialog's
+  std::string many_downloads_question;  // the page starts downloads one after the other
+  // Its buttons; an underscore marks the letter that, with Alt, presses the button.
+  std::string allow_downloads_button;
+  std::string block_downloads_button;
 };
 
 }  // namespace shell

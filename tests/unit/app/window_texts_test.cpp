@@ -58,6 +58,9 @@ TEST(WindowTexts, AreFrench) {
   EXPECT_EQ(texts.crashed_notice, "La page d'Uxa s'est arrêtée plusieurs fois de suite.");
   EXPECT_EQ(texts.find_placeholder, "Rechercher dans la page");
   EXPECT_EQ(texts.find_no_match, "Aucun résultat");
+  EXPECT_EQ(texts.many_downloads_question, "Uxa veut télécharger plusieurs fichiers");
+  EXPECT_EQ(texts.allow_downloads_button, "_Autoriser");
+  EXPECT_EQ(texts.block_downloads_button, "_Bloquer");
   EXPECT_EQ(texts.ok_button, "OK");
   EXPECT_EQ(texts.cancel_button, "Annuler");
   EXPECT_EQ(texts.stay_button, "Rester sur la page");
