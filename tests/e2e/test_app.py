@@ -122,8 +122,12 @@ class AppCase(unittest.TestCase):
         self._apps = []
 
     def tearDown(self):
+        self.stop_apps()
+
+    def stop_apps(self):
         for app in self._apps:
             app.stop()
+        self._apps = []
         # Instances started by xdg-open are not our children.
         subprocess.run(["pkill", "-f", "^" + re.escape(APP)], check=False)
         harness.wait_until(lambda: subprocess.run(["pgrep", "-f", "^" + re.escape(APP)],
@@ -889,6 +893,70 @@ class ContainmentTest(AppCase):
         self.assertEqual([r for r in self.foreign.reports if r.get("event") == "loaded"], [],
                          "no foreign page was shown in the window")
 
+    def go_to(self, target):
+        return lambda: self.run_in_page(f"location.href = {json.dumps(target)}")
+
+    def click_link_to(self, target):
+        def click():
+            self.run_in_page("const link = document.createElement('a'); link.id = 'ailleurs';"
+                             f" link.href = {json.dumps(target)}; link.textContent = 'ailleurs';"
+                             " link.style = 'display:block;width:300px;height:60px'; document.body.prepend(link);")
+            self.click("ailleurs")
+        return click
+
+    def post_form_to(self, target):
+        return lambda: self.run_in_page(
+            "const form = document.createElement('form'); form.method = 'post';"
+            f" form.action = {json.dumps(target)}; const field = document.createElement('input');"
+            " field.name = 'secret'; field.value = 'ne-sort-pas'; form.appendChild(field);"
+            " document.body.appendChild(form); form.submit();")
+
+    def test_a_foreign_top_frame_address_is_handed_over_and_nothing_is_sent_to_it(self):
+        silent = harness.SilentServer()
+        self.addCleanup(silent.close)
+        foreign = self.foreign
+        self.server.add_redirect("/vers-ailleurs", foreign.url("/redirige"))
+        foreign.add_redirect("/retour", f"{ORIGIN}/autre-page")
+        foreign.add_html("/clic", PLAIN_PAGE)
+        look_alike = foreign.url(f"/?@127.0.0.1:{PORT}/")
+        cases = [
+            # (what starts it, the action in the page, the address handed over)
+            ("a script", self.go_to(foreign.url("/script")), foreign.url("/script")),
+            ("a pointer click on a plain link", self.click_link_to(foreign.url("/clic")), foreign.url("/clic")),
+            ("a form posted", self.post_form_to(foreign.url("/formulaire")), foreign.url("/formulaire")),
+            ("a redirect from the app's origin", self.go_to("/vers-ailleurs"), foreign.url("/redirige")),
+            ("a foreign address that redirects back to the app", self.go_to(foreign.url("/retour")),
+             foreign.url("/retour")),
+            ("an address that names the app's origin after its path", self.go_to(look_alike), look_alike),
+            ("a server that never answers", self.go_to(silent.url("/attente")), silent.url("/attente")),
+        ]
+        for what, act, handed_over in cases:
+            with self.subTest(what):
+                self.stop_apps()
+                self.server.clear_reports()
+                self.server.clear_commands()
+                with contextlib.suppress(FileNotFoundError):
+                    os.remove(self.handler_log)
+                app = self.start_app()
+                self.window()
+                foreign.requests.clear()
+                foreign.connections = silent.connections = 0
+                act()
+                harness.wait_until(lambda: handed_over in self.opened(), timeout=5, what=f"{handed_over} handed over")
+                self.assertEqual(self.settled(), "/")
+                self.assertEqual(self.opened(), [handed_over])
+                self.assertEqual((foreign.requests, foreign.connections, silent.connections), ([], 0, 0),
+                                 "the foreign server heard nothing from the window")
+                self.assertEqual(self.loads("/autre-page"), [])
+                self.assertEqual(len(self.loads("/")), 1, "the window stayed on its page")
+
+    def test_the_app_s_origin_with_user_information_stays_in_the_window(self):
+        self.start_app()
+        self.run_in_page(f"location.href = 'http://u@127.0.0.1:{PORT}/autre-page'")
+        # The page cannot report: fetch refuses an address with user information, and a
+        # relative one takes it from the page's.
+        harness.wait_until(lambda: "/autre-page" in self.server.requests, what="the page asked of the app's server")
+        self.assertEqual(self.opened(), [])
 
 if __name__ == "__main__":
     unittest.main()

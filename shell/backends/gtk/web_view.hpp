@@ -2,8 +2,8 @@
 
 // One WebKit web view with the shell's page boundary around it: user scripts in the page's
 // world or the shell's own, every top-frame navigation put to the window's navigation
-// hook (sub-frames load as in a browser), and the page-to-shell channel that tells the
-// shell's scripts apart from the page's.
+// hook (sub-frames load as in a browser), the top frame kept on the window's own origin,
+// and the page-to-shell channel that tells the shell's scripts apart from the page's.
 
 #include <memory>
 #include <string>
@@ -17,6 +17,7 @@
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
 #include "spell_checking.hpp"
+#include "top_frame_filter.hpp"
 
 namespace shell::gtk {
 
@@ -52,7 +53,7 @@ class WebView {
   bool ask(const platform::Navigation& navigation);
   bool may_start(WebKitNavigationAction* action);
   gboolean decide_response(WebKitResponsePolicyDecision* decision);
-  gboolean top_frame_failed(const char* failing_uri);
+  gboolean top_frame_failed(const char* failing_uri, const GError* error);
   void open_requested_window(WebKitPolicyDecision* decision);
   [[nodiscard]] std::string committed_origin() const;
   platform::PageReply deliver(platform::PageMessage::Sender sender, JSCValue* value);
@@ -64,6 +65,7 @@ class WebView {
   std::string approved_uri_;  // a top-frame load the hook has already allowed, now starting
   std::string refused_uri_;   // a top-frame load the hook refused at its response
   PendingNavigations pending_;
+  std::unique_ptr<TopFrameFilter> filter_;
   SpellCheckingOnFirstEdit spelling_;  // before the view goes, which holds its content manager
 };
 
