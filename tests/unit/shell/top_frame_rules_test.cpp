@@ -31,8 +31,8 @@ struct RuleCase {
   bool let_through;
 };
 
-void PrintTo(const RuleCase& c, std::ostream* out) {
-  *out << c.address;
+std::ostream& operator<<(std::ostream& out, const RuleCase& c) {
+  return out << c.address;
 }
 
 class TopFrameRules : public ::testing::TestWithParam<RuleCase> {};
