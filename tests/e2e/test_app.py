@@ -930,20 +930,22 @@ class ContainmentTest(AppCase):
             ("an address that names the app's origin after its path", self.go_to(look_alike), look_alike),
             ("a server that never answers", self.go_to(silent.url("/attente")), silent.url("/attente")),
         ]
-        for what, act, handed_over in cases:
+        for number, (what, act, handed_over) in enumerate(cases):
             with self.subTest(what):
                 self.stop_apps()
                 self.server.clear_reports()
                 self.server.clear_commands()
                 with contextlib.suppress(FileNotFoundError):
                     os.remove(self.handler_log)
-                app = self.start_app()
+                self.start_app()
                 self.window()
                 foreign.requests.clear()
                 foreign.connections = silent.connections = 0
                 act()
+                # Well under the 20 s a silent server would hold a load that had gone out.
                 harness.wait_until(lambda: handed_over in self.opened(), timeout=5, what=f"{handed_over} handed over")
                 self.assertEqual(self.settled(), "/")
+                self.session.screenshot(f"containment-handed-over-{number}")  # the page, no error page
                 self.assertEqual(self.opened(), [handed_over])
                 self.assertEqual((foreign.requests, foreign.connections, silent.connections), ([], 0, 0),
                                  "the foreign server heard nothing from the window")
@@ -952,11 +954,13 @@ class ContainmentTest(AppCase):
 
     def test_the_app_s_origin_with_user_information_stays_in_the_window(self):
         self.start_app()
+        self.server.requests.clear()
         self.run_in_page(f"location.href = 'http://u@127.0.0.1:{PORT}/autre-page'")
         # The page cannot report: fetch refuses an address with user information, and a
         # relative one takes it from the page's.
         harness.wait_until(lambda: "/autre-page" in self.server.requests, what="the page asked of the app's server")
         self.assertEqual(self.opened(), [])
+
 
 if __name__ == "__main__":
     unittest.main()
