@@ -6,6 +6,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import signal
 import socket
 import subprocess
@@ -951,6 +952,25 @@ class ContainmentTest(AppCase):
                                  "the foreign server heard nothing from the window")
                 self.assertEqual(self.loads("/autre-page"), [])
                 self.assertEqual(len(self.loads("/")), 1, "the window stayed on its page")
+
+    def test_a_window_whose_rules_cannot_be_compiled_still_navigates_and_hands_over(self):
+        rules = os.path.join(self.session.env["XDG_CACHE_HOME"], "fr.uxa.desktop", "top-frame-rules")
+        shutil.rmtree(rules, ignore_errors=True)
+        os.makedirs(os.path.dirname(rules), exist_ok=True)
+        with open(rules, "w", encoding="utf-8"):
+            pass  # a file where WebKit would keep them
+        self.addCleanup(os.remove, rules)
+        app = self.start_app()
+        harness.wait_until(lambda: any("rules could not be compiled" in line for line in app.errors),
+                           what="the failure on standard error")
+        # The navigations held while the rules were compiling go on; the rest are decided late.
+        self.run_in_page("location.href = '/?suite'")
+        self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/?suite")
+        payment = self.foreign.url("/paiement")
+        self.run_in_page(f"location.href = {json.dumps(payment)}")
+        harness.wait_until(lambda: payment in self.opened(), what="the payment page handed over")
+        self.assertEqual(self.settled(), "/")
+        self.assertEqual([r for r in self.foreign.reports if r.get("event") == "loaded"], [])
 
     def test_the_app_s_origin_with_user_information_stays_in_the_window(self):
         self.start_app()
