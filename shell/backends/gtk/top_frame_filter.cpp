@@ -80,15 +80,25 @@ TopFrameFilter::TopFrameFilter(WebKitUserContentManager* content, WebKitWebConte
     return;
   }
   store_.reset(webkit_user_content_filter_store_new(folder.c_str()));
-  // WebKit compiles these few rules in 2 to 4 ms on a thread of its own; the answer reaches
-  // this thread once start-up leaves it free, some 100 ms later.
-  const std::string source = top_frame_rules(origin_);
+  // WebKit compiles these few rules in 2 to 4 ms on a thread of its own, but asking it to
+  // takes this thread 1 to 6 ms: asked once the window's first load has started, so the web
+  // process starts that much sooner. The answer comes once start-up leaves the thread free,
+  // some 100 ms later.
+  start_ = g_idle_add_full(G_PRIORITY_DEFAULT, &TopFrameFilter::on_start, this, nullptr);
+}
+
+gboolean TopFrameFilter::on_start(gpointer self) {
+  auto* owner = static_cast<TopFrameFilter*>(self);
+  owner->start_ = 0;
+  const std::string source = top_frame_rules(owner->origin_);
   const OwnedBytes bytes(g_bytes_new(source.data(), source.size()));
-  webkit_user_content_filter_store_save(store_.get(), identifier_of(source).c_str(), bytes.get(),
-                                        cancellable_.get(), &TopFrameFilter::on_compiled, this);
+  webkit_user_content_filter_store_save(owner->store_.get(), identifier_of(source).c_str(), bytes.get(),
+                                        owner->cancellable_.get(), &TopFrameFilter::on_compiled, owner);
+  return G_SOURCE_REMOVE;
 }
 
 TopFrameFilter::~TopFrameFilter() {
+  if (start_ != 0) g_source_remove(start_);
   g_cancellable_cancel(cancellable_.get());
   for (const auto& decision : waiting_) {
     webkit_policy_decision_ignore(decision.get());

@@ -37,6 +37,7 @@ class TopFrameFilter {
   static bool blocked(const GError* error);
 
  private:
+  static gboolean on_start(gpointer self);
   static void on_compiled(GObject* store, GAsyncResult* result, gpointer self);
   // Puts the rules in place, when there are any, and lets the waiting navigations go on.
   void install(WebKitUserContentFilter* filter);
@@ -46,6 +47,7 @@ class TopFrameFilter {
   OwnedObject<WebKitUserContentFilterStore> store_;
   std::string own_folder_;  // made for the compiled rules when the context keeps no cache
   TopFrameOrigin origin_;
+  guint start_ = 0;  // the compilation waiting for the loop
   bool compiling_ = true;
   std::vector<OwnedObject<WebKitPolicyDecision>> waiting_;
 };

@@ -1,5 +1,7 @@
 #include "top_frame_rules.hpp"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 namespace shell::gtk {
@@ -28,15 +30,16 @@ nlohmann::json rule(std::string pattern, std::string_view action) {
   return {{"trigger", top_frame_documents(std::move(pattern))}, {"action", {{"type", action}}}};
 }
 
-}  // namespace
-
+// What an address on `origin` starts with. Canonical user information has "@", "/", "?" and
+// "#" percent-encoded, so the first "@" before any of those ends it; one after them is in the
+// path or the query. A port, when named, must follow the host whole.
 std::string origin_pattern(const TopFrameOrigin& origin) {
-  // Canonical user information has "@", "/", "?" and "#" percent-encoded, so the first "@"
-  // before any of those ends it; one after them is in the path or the query.
   std::string pattern = "^" + escaped(origin.scheme) + "://([^/?#@]*@)?" + escaped(origin.host);
   if (origin.port) pattern += ":" + std::to_string(*origin.port);
   return pattern;
 }
+
+}  // namespace
 
 std::string top_frame_rules(const TopFrameOrigin& origin) {
   nlohmann::json rules = nlohmann::json::array({rule(".*", "block")});

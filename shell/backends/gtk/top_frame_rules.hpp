@@ -23,8 +23,4 @@ struct TopFrameOrigin {
 // The rule list's JSON source. Without a scheme nothing is let through.
 std::string top_frame_rules(const TopFrameOrigin& origin);
 
-// The pattern an address on `origin` matches from its start: user information may come
-// before the host, and the port, when named, must follow it whole.
-std::string origin_pattern(const TopFrameOrigin& origin);
-
 }  // namespace shell::gtk
