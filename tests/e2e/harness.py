@@ -17,6 +17,7 @@ import random
 import re
 import select
 import shutil
+import socket
 import signal
 import socket
 import struct
@@ -323,6 +324,40 @@ class Session:
         self.close()
 
 
+class SilentServer:
+    """Accepts connections on 127.0.0.1 and never answers; counts them in `connections`."""
+
+    def __init__(self):
+        self._socket = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._socket.bind(("127.0.0.1", 0))
+        self._socket.listen(16)
+        self.port = self._socket.getsockname()[1]
+        self.origin = f"http://127.0.0.1:{self.port}"
+        self.connections = 0
+        self._held = []
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+        self._thread.start()
+
+    def url(self, path):
+        return self.origin + path
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self._socket.accept()
+            except OSError:
+                return
+            self.connections += 1
+            self._held.append(connection)
+
+    def close(self):
+        with contextlib.suppress(OSError):
+            self._socket.shutdown(socket.SHUT_RDWR)
+        self._socket.close()
+        for connection in self._held:
+            connection.close()
+
+
 def start_session(window_manager=True, window_manager_keys=False):
     return Session(window_manager=window_manager, window_manager_keys=window_manager_keys)
 
@@ -480,9 +515,10 @@ class Reset:
 
 
 class PageServer:
-    """Serves `pages` ({path: (content type, text, bytes or a Reset[, extra headers])}) on 127.0.0.1
-    and records traffic: the paths in `requests`, the paths with their headers in
-    `request_headers`.
+    """Serves `pages` ({path: (content type, text, bytes or a Reset[, extra headers[, status]])}) on
+    127.0.0.1 and records traffic: the paths asked for in `requests` (a POST's other than a
+    report too), the paths with their headers in `request_headers`, and in `connections` how
+    many connections it accepted, requests or not.
 
     Pages report back with fetch('/report', {method: 'POST', body: JSON.stringify(...)});
     the decoded objects collect in `reports`. report() returns the request's promise: a
@@ -523,7 +559,7 @@ class PageServer:
                     self._reset(page)
                     return
                 body = page[1] if isinstance(page[1], bytes) else page[1].encode()
-                self.send_response(200)
+                self.send_response(page[3] if len(page) > 3 else 200)
                 for name, value in (page[2] if len(page) > 2 else {}).items():
                     for one in value if isinstance(value, list) else [value]:
                         self.send_header(name, one)
@@ -565,7 +601,10 @@ class PageServer:
             def do_POST(self):
                 length = int(self.headers.get("Content-Length", "0"))
                 body = self.rfile.read(length)
-                if urllib.parse.urlsplit(self.path).path == "/report":
+                path = urllib.parse.urlsplit(self.path).path
+                if path != "/report":
+                    server.requests.append(path)
+                if path == "/report":
                     with contextlib.suppress(ValueError):
                         report = json.loads(body)
                         server.reports.append(report)
@@ -573,7 +612,14 @@ class PageServer:
                 self.send_response(204)
                 self.end_headers()
 
-        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.connections = 0
+
+        class Server(http.server.ThreadingHTTPServer):
+            def verify_request(self, request, client_address):
+                server.connections += 1
+                return True
+
+        self._httpd = Server(("127.0.0.1", port), Handler)
         self._httpd.daemon_threads = True
         self.port = self._httpd.server_address[1]
         self.origin = f"http://127.0.0.1:{self.port}"
@@ -582,6 +628,9 @@ class PageServer:
 
     def url(self, path):
         return self.origin + path
+
+    def add_redirect(self, path, location, status=302):
+        self.pages[path] = ("text/html; charset=utf-8", b"", {"Location": location}, status)
 
     def add_html(self, path, body):
         self.pages[path] = ("text/html; charset=utf-8", f"<!doctype html><script>{self.REPORT_SCRIPT}</script>{body}")

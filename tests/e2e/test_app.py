@@ -7,6 +7,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import signal
 import socket
 import subprocess
@@ -126,8 +127,12 @@ class AppCase(unittest.TestCase):
         self._apps = []
 
     def tearDown(self):
+        self.stop_apps()
+
+    def stop_apps(self):
         for app in self._apps:
             app.stop()
+        self._apps = []
         # Instances started by xdg-open are not our children.
         subprocess.run(["pkill", "-f", "^" + re.escape(APP)], check=False)
         harness.wait_until(lambda: subprocess.run(["pgrep", "-f", "^" + re.escape(APP)],
@@ -1171,6 +1176,93 @@ class ContainmentTest(AppCase):
         self.assertTrue(all(url.startswith(self.foreign.url("/boucle?n=")) for url in opened[1:]), opened)
         self.assertEqual([r for r in self.foreign.reports if r.get("event") == "loaded"], [],
                          "no foreign page was shown in the window")
+
+    def go_to(self, target):
+        return lambda: self.run_in_page(f"location.href = {json.dumps(target)}")
+
+    def click_link_to(self, target):
+        def click():
+            self.run_in_page("const link = document.createElement('a'); link.id = 'ailleurs';"
+                             f" link.href = {json.dumps(target)}; link.textContent = 'ailleurs';"
+                             " link.style = 'display:block;width:300px;height:60px'; document.body.prepend(link);")
+            self.click("ailleurs")
+        return click
+
+    def post_form_to(self, target):
+        return lambda: self.run_in_page(
+            "const form = document.createElement('form'); form.method = 'post';"
+            f" form.action = {json.dumps(target)}; const field = document.createElement('input');"
+            " field.name = 'secret'; field.value = 'ne-sort-pas'; form.appendChild(field);"
+            " document.body.appendChild(form); form.submit();")
+
+    def test_a_foreign_top_frame_address_is_handed_over_and_nothing_is_sent_to_it(self):
+        silent = harness.SilentServer()
+        self.addCleanup(silent.close)
+        foreign = self.foreign
+        self.server.add_redirect("/vers-ailleurs", foreign.url("/redirige"))
+        foreign.add_redirect("/retour", f"{ORIGIN}/autre-page")
+        foreign.add_html("/clic", PLAIN_PAGE)
+        look_alike = foreign.url(f"/?@127.0.0.1:{PORT}/")
+        cases = [
+            # (what starts it, the action in the page, the address handed over)
+            ("a script", self.go_to(foreign.url("/script")), foreign.url("/script")),
+            ("a pointer click on a plain link", self.click_link_to(foreign.url("/clic")), foreign.url("/clic")),
+            ("a form posted", self.post_form_to(foreign.url("/formulaire")), foreign.url("/formulaire")),
+            ("a redirect from the app's origin", self.go_to("/vers-ailleurs"), foreign.url("/redirige")),
+            ("a foreign address that redirects back to the app", self.go_to(foreign.url("/retour")),
+             foreign.url("/retour")),
+            ("an address that names the app's origin after its path", self.go_to(look_alike), look_alike),
+            ("a server that never answers", self.go_to(silent.url("/attente")), silent.url("/attente")),
+        ]
+        for number, (what, act, handed_over) in enumerate(cases):
+            with self.subTest(what):
+                self.stop_apps()
+                self.server.clear_reports()
+                self.server.clear_commands()
+                with contextlib.suppress(FileNotFoundError):
+                    os.remove(self.handler_log)
+                self.start_app()
+                self.window()
+                foreign.requests.clear()
+                foreign.connections = silent.connections = 0
+                act()
+                # Well under the 20 s a silent server would hold a load that had gone out.
+                harness.wait_until(lambda: handed_over in self.opened(), timeout=5, what=f"{handed_over} handed over")
+                self.assertEqual(self.settled(), "/")
+                self.session.screenshot(f"containment-handed-over-{number}")  # the page, no error page
+                self.assertEqual(self.opened(), [handed_over])
+                self.assertEqual((foreign.requests, foreign.connections, silent.connections), ([], 0, 0),
+                                 "the foreign server heard nothing from the window")
+                self.assertEqual(self.loads("/autre-page"), [])
+                self.assertEqual(len(self.loads("/")), 1, "the window stayed on its page")
+
+    def test_a_window_whose_rules_cannot_be_compiled_still_navigates_and_hands_over(self):
+        rules = os.path.join(self.session.env["XDG_CACHE_HOME"], "fr.uxa.desktop", "top-frame-rules")
+        shutil.rmtree(rules, ignore_errors=True)
+        os.makedirs(os.path.dirname(rules), exist_ok=True)
+        with open(rules, "w", encoding="utf-8"):
+            pass  # a file where WebKit would keep them
+        self.addCleanup(os.remove, rules)
+        app = self.start_app()
+        harness.wait_until(lambda: any("rules could not be compiled" in line for line in app.errors),
+                           what="the failure on standard error")
+        # The navigations held while the rules were compiling go on; the rest are decided late.
+        self.run_in_page("location.href = '/?suite'")
+        self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/?suite")
+        payment = self.foreign.url("/paiement")
+        self.run_in_page(f"location.href = {json.dumps(payment)}")
+        harness.wait_until(lambda: payment in self.opened(), what="the payment page handed over")
+        self.assertEqual(self.settled(), "/")
+        self.assertEqual([r for r in self.foreign.reports if r.get("event") == "loaded"], [])
+
+    def test_the_app_s_origin_with_user_information_stays_in_the_window(self):
+        self.start_app()
+        self.server.requests.clear()
+        self.run_in_page(f"location.href = 'http://u@127.0.0.1:{PORT}/autre-page'")
+        # The page cannot report: fetch refuses an address with user information, and a
+        # relative one takes it from the page's.
+        harness.wait_until(lambda: "/autre-page" in self.server.requests, what="the page asked of the app's server")
+        self.assertEqual(self.opened(), [])
 
 
 if __name__ == "__main__":

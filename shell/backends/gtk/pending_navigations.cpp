@@ -33,16 +33,24 @@ platform::Navigation describe_navigation(WebKitNavigationAction* action, std::op
                               kind_of(webkit_navigation_action_get_navigation_type(action))};
 }
 
-void PendingNavigations::add(platform::Navigation navigation) {
+void PendingNavigations::add(platform::Navigation navigation, bool redirect) {
   if (waiting_.size() == kLimit) waiting_.pop_front();
-  waiting_.push_back(std::move(navigation));
+  waiting_.push_back(Waiting{std::move(navigation), redirect});
 }
 
 std::optional<platform::Navigation> PendingNavigations::take(std::string_view url) {
-  const auto newest = std::find_if(waiting_.rbegin(), waiting_.rend(),
-                                   [url](const platform::Navigation& waiting) { return waiting.url == url; });
+  return take_newest([url](const Waiting& waiting) { return waiting.navigation.url == url; });
+}
+
+std::optional<platform::Navigation> PendingNavigations::take_redirect() {
+  return take_newest([](const Waiting& waiting) { return waiting.redirect; });
+}
+
+std::optional<platform::Navigation> PendingNavigations::take_newest(
+    const std::function<bool(const Waiting&)>& matches) {
+  const auto newest = std::find_if(waiting_.rbegin(), waiting_.rend(), matches);
   if (newest == waiting_.rend()) return std::nullopt;
-  platform::Navigation found = std::move(*newest);
+  platform::Navigation found = std::move(newest->navigation);
   waiting_.erase(std::next(newest).base());
   return found;
 }

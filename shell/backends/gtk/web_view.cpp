@@ -66,6 +66,9 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
                          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   auto web_view = std::make_unique<WebView>(view, events);
   web_view->notifications_ = std::make_unique<PageNotifications>(view, events, spec, std::move(activation));
+  stop_preconnecting_to_links(webkit_web_view_get_settings(view));
+  web_view->filter_ = std::make_unique<TopFrameFilter>(
+      content, context != nullptr ? context : webkit_web_context_get_default(), spec.url);
 
   // Script messages carry no sender, so the two worlds are told apart by the kind of handler:
   // the page's world gets a handler that answers (a refusal rejects the caller's promise),
@@ -141,10 +144,12 @@ gboolean WebView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision
   const bool link_followed =
       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   const bool by_user = webkit_navigation_action_is_user_gesture(action) != FALSE;
-  if (web_view->may_start(action)) {
+  if (!web_view->approved_uri_.empty() && uri == web_view->approved_uri_) {
+    webkit_policy_decision_use(decision);
+  } else if (web_view->may_start(action)) {
     // A link with a download attribute becomes a download without asking again.
     if (link_followed) web_view->expect_download(uri, by_user);
-    webkit_policy_decision_use(decision);
+    web_view->filter_->use_when_guarded(decision);
   } else if (is_download_made_by_page(uri, web_view->committed_origin(), link_followed)) {
     web_view->expect_download(uri, by_user);
     webkit_policy_decision_download(decision);
@@ -164,16 +169,14 @@ bool WebView::ask(const platform::Navigation& navigation) {
 }
 
 // WebKit does not tell here whether the top frame or a sub-frame navigates, so the hook only
-// says whether the navigation may start; a top-frame one comes back before it is shown.
+// says whether the navigation may start; a top-frame one comes back at its response when it
+// is on the window's origin, and at its failure when the content rules stopped it.
 bool WebView::may_start(WebKitNavigationAction* action) {
   platform::Navigation navigation = describe_navigation(action, std::nullopt);
-  if (!approved_uri_.empty() && navigation.url == approved_uri_) {
-    return true;
-  }
   if (!ask(navigation)) {
     return false;
   }
-  pending_.add(std::move(navigation));
+  pending_.add(std::move(navigation), webkit_navigation_action_is_redirect(action) != FALSE);
   return true;
 }
 
@@ -207,9 +210,12 @@ gboolean WebView::decide_response(WebKitResponsePolicyDecision* decision) {
 }
 
 // Failures are reported for the top frame only. One that follows a navigation let start
-// without a frame (an address no web view shows, such as mailto:, or one that could not be
-// reached) is the first sign that it was the top frame's: the hook decides it now.
-gboolean WebView::top_frame_failed(const char* failing_uri) {
+// without a frame is the first sign that it was the top frame's: the hook decides it now.
+// That is how an address off the window's origin comes back, stopped by the content rules
+// before anything of it left, and so does one no web view shows (mailto:) or one that could
+// not be reached. A load the rules stopped never shows WebKit's error page, whatever the
+// hook says.
+gboolean WebView::top_frame_failed(const char* failing_uri, const GError* error) {
   const std::string target = failing_uri != nullptr ? failing_uri : "";
   if (!refused_uri_.empty() && target == refused_uri_) {
     refused_uri_.clear();
@@ -218,12 +224,20 @@ gboolean WebView::top_frame_failed(const char* failing_uri) {
   if (target == approved_uri_) {
     approved_uri_.clear();
   }
+  const bool blocked = TopFrameFilter::blocked(error);
   std::optional<platform::Navigation> navigation = pending_.take(target);
+  if (blocked && filter_->lets_through(target)) {
+    // The failure names the address the load started with: what the rules stopped was a
+    // redirect from it.
+    navigation = pending_.take_redirect();
+  }
   if (!navigation) {
-    return FALSE;
+    if (!blocked) return FALSE;
+    navigation = platform::Navigation{target};
   }
   navigation->top_frame = true;
-  return ask(*navigation) ? FALSE : TRUE;
+  const bool allowed = ask(*navigation);
+  return blocked || !allowed ? TRUE : FALSE;
 }
 
 // The shell has one window per web view: a request for a new window (a link with a target,
@@ -251,8 +265,8 @@ void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, g
 }
 
 gboolean WebView::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*load_event*/,
-                                 const char* failing_uri, GError* /*error*/, gpointer self) {
-  return static_cast<WebView*>(self)->top_frame_failed(failing_uri);
+                                 const char* failing_uri, GError* error, gpointer self) {
+  return static_cast<WebView*>(self)->top_frame_failed(failing_uri, error);
 }
 
 std::string WebView::committed_origin() const {

@@ -2,8 +2,8 @@
 
 // One WebKit web view with the shell's page boundary around it: user scripts in the page's
 // world or the shell's own, every top-frame navigation put to the window's navigation
-// hook (sub-frames load as in a browser), and the page-to-shell channel that tells the
-// shell's scripts apart from the page's.
+// hook (sub-frames load as in a browser), the top frame kept on the window's own origin,
+// and the page-to-shell channel that tells the shell's scripts apart from the page's.
 
 #include <memory>
 #include <string>
@@ -19,6 +19,7 @@
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
 #include "spell_checking.hpp"
+#include "top_frame_filter.hpp"
 
 namespace shell::gtk {
 
@@ -57,7 +58,7 @@ class WebView {
   bool ask(const platform::Navigation& navigation);
   bool may_start(WebKitNavigationAction* action);
   gboolean decide_response(WebKitResponsePolicyDecision* decision);
-  gboolean top_frame_failed(const char* failing_uri);
+  gboolean top_frame_failed(const char* failing_uri, const GError* error);
   void open_requested_window(WebKitPolicyDecision* decision);
   void expect_download(const std::string& uri, bool by_user);
   [[nodiscard]] std::string committed_origin() const;
@@ -73,6 +74,7 @@ class WebView {
   PendingNavigations pending_;
   // What the view's pages may ask of the desktop.
   std::unique_ptr<PageNotifications> notifications_;
+  std::unique_ptr<TopFrameFilter> filter_;
   SpellCheckingOnFirstEdit spelling_;  // before the view goes, which holds its content manager
 };
 
