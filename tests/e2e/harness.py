@@ -471,6 +471,7 @@ def start_sway_session():
 
 class PageServer:
     """Serves `pages` ({path: (content type, text or bytes[, extra headers])}) on 127.0.0.1
+    (or (content type, a function that writes the body to a stream, headers)),
     and records traffic: the paths in `requests`, the paths with their headers in
     `request_headers`.
 
@@ -508,6 +509,15 @@ class PageServer:
                 if page is None:
                     self.send_response(404)
                     self.end_headers()
+                    return
+                if callable(page[1]):  # an answer that takes its time: it writes its own body
+                    self.send_response(200)
+                    for name, value in page[2].items():
+                        self.send_header(name, value)
+                    self.send_header("Content-Type", page[0])
+                    self.end_headers()
+                    with contextlib.suppress(OSError):
+                        page[1](self.wfile)
                     return
                 body = page[1] if isinstance(page[1], bytes) else page[1].encode()
                 self.send_response(200)

@@ -21,6 +21,8 @@ struct DownloadState {
   std::string name;      // the file's name, its final one once saved
   std::string folder;    // where it goes
   double fraction = -1;  // received share while running; negative when the size is unknown
+  std::uint64_t received = 0;  // bytes so far
+  std::uint64_t size = 0;      // bytes in all, 0 when the server did not say
   std::string reason;    // failed: why, as a French phrase
   [[nodiscard]] std::string path() const { return folder + "/" + name; }
 };
@@ -60,6 +62,7 @@ class DownloadJob {
   std::string temporary_path_;  // empty until WebKit has a destination, and once it is gone
   std::string own_failure_;     // a reason of ours, set before WebKit is told to stop
   bool ended_ = false;
+  gint64 last_published_ = 0;  // monotonic microseconds
 };
 
 }  // namespace shell::gtk

@@ -4,6 +4,7 @@
 
 #include "guarded.hpp"
 #include "key_events.hpp"
+#include "overlay_layer.hpp"
 #include "owned.hpp"
 #include "shell/zoom_levels.hpp"
 #include "signals.hpp"
@@ -46,8 +47,8 @@ WindowChrome::WindowChrome(GtkWindow* window, WebKitWebView* view, const platfor
       arrow_keys_(view, [this](const Shortcut& pressed) { key_left_to_the_window(pressed); }) {
   add_style_once();
   gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), find_bar_.widget());
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), crash_recovery_.widget());
+  float_over(GTK_OVERLAY(overlay_), find_bar_.widget());
+  float_over(GTK_OVERLAY(overlay_), crash_recovery_.widget());
   gtk_container_add(GTK_CONTAINER(window_), overlay_);
   gtk_widget_show(GTK_WIDGET(view_));
   gtk_widget_show(overlay_);

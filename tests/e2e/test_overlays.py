@@ -1,0 +1,207 @@
+"""End-to-end tests of what floats over the page: the download panel, the find bar and the
+crash notice take the pointer only where they are drawn, their buttons work, and a screen
+reader can tell what each of them is about."""
+
+import json
+import os
+import shutil
+import subprocess
+import threading
+import time
+import unittest
+
+import harness
+from test_app import AppCase
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FOLDER_NAME = "Téléchargements"
+ACCESSIBLE_NAME = "uxa-desktop-loopback"
+
+# A page that is all target: each press reports where it landed, in the page's pixels.
+CLICK_PAGE = """
+<style>html,body{margin:0;height:100%;background:#eef}</style>
+<p>un ornithorynque, deux ornithorynques, trois ornithorynques,</p>
+<p>quatre ornithorynques et un dernier ornithorynque.</p>
+<script>
+report({event: "loaded", path: location.pathname + location.search});
+document.addEventListener("mousedown", e => report({event: "press", x: e.clientX, y: e.clientY}), true);
+setInterval(() => fetch("/command").then(r => r.status === 200 ? r.text() : "").then(c => { if (c) eval(c); }), 100);
+</script>
+"""
+REPORT = bytes(range(256)) * 1200  # 307 200 bytes
+SLOW_SIZE = 4_500_000
+SLOW_FIRST = 1_200_000
+
+
+def inside(point, boxes, slack):
+    """Whether `point` is in one of `boxes` grown by `slack` pixels on each side."""
+    x, y = point
+    return any(bx - slack <= x < bx + bw + slack and by - slack <= y < by + bh + slack for bx, by, bw, bh in boxes)
+
+
+class OverlayCase(AppCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.server.add_html("/", CLICK_PAGE)
+        cls.server.pages["/rapport"] = ("application/pdf", REPORT, {
+            "Content-Disposition": 'attachment; filename="rapport.pdf"'})
+        cls.release_slow = threading.Event()
+        cls.server.pages["/lent"] = ("application/octet-stream", cls.write_slowly, {
+            "Content-Disposition": 'attachment; filename="archive.zip"', "Content-Length": str(SLOW_SIZE)})
+        with open(os.path.join(cls.session.env["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w", encoding="utf-8") as dirs:
+            dirs.write(f'XDG_DOWNLOAD_DIR="$HOME/{FOLDER_NAME}"\n')
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.release_slow.set()
+        super().tearDownClass()
+
+    @classmethod
+    def write_slowly(cls, stream):
+        """A part of the file, then nothing until the test lets go: the download stays running."""
+        stream.write(b"\0" * SLOW_FIRST)
+        stream.flush()
+        cls.release_slow.wait(120)
+
+    def setUp(self):
+        super().setUp()
+        self.folder = os.path.join(self.session.env["HOME"], FOLDER_NAME)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+
+    def start(self):
+        # The accessibility bus is off in the other groups, to spare them its start.
+        app = self.start_app(env={"NO_AT_BRIDGE": "0"})
+        window = self.window()
+        self.session.xdotool("windowactivate", "--sync", window)
+        return window
+
+    def download(self, count, path="/rapport"):
+        before = len(os.listdir(self.folder))
+        for _ in range(count):
+            self.run_in_page(f"{{ const a = document.createElement('a'); a.href = '{path}'; "
+                             "document.body.append(a); a.click(); a.remove(); }")
+        if path == "/rapport":
+            harness.wait_until(lambda: len(os.listdir(self.folder)) == before + count, timeout=20,
+                               what=f"{count} more files saved")
+
+    def tree(self):
+        result = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "accessible_tree.py"), ACCESSIBLE_NAME],
+                                env=self.session.env, capture_output=True, text=True, timeout=30, check=True)
+        return json.loads(result.stdout)
+
+    def showing(self, role, name=None):
+        """Objects of `role` on screen, named `name` or beginning so when it ends in "…"."""
+        def matches(node):
+            if node["role"] != role or not node["showing"]:
+                return False
+            if name is None:
+                return True
+            return node["name"].startswith(name[:-1]) if name.endswith("…") else node["name"] == name
+        return [node for node in self.tree() if matches(node)]
+
+    def wait_showing(self, role, name=None, count=1):
+        return harness.wait_until(lambda: (found := self.showing(role, name)) and len(found) == count and found,
+                                  timeout=15, what=f"{count} × {role} {name!r} on screen")
+
+    def click_at(self, x, y):
+        self.session.xdotool("mousemove", str(x), str(y), "click", "1")
+
+    def click_on(self, node):
+        x, y, width, height = node["extents"]
+        self.click_at(x + width // 2, y + height // 2)
+
+    def overlays(self):
+        """The screen boxes of what floats over the page: each bar or notice, and of the
+        download panel each card and line, as the gaps between them are the page's; and the
+        boxes of their buttons."""
+        tree = self.tree()
+        floating = [i for i, node in enumerate(tree)
+                    if node["depth"] == 3 and node["role"] == "filler" and node["showing"]]
+        boxes = []
+        for index in floating:
+            parts = [node for node in tree if node["parent"] == index and node["showing"]]
+            if any(part["role"] == "notification" for part in parts):
+                boxes += [part["extents"] for part in parts]
+            else:
+                boxes.append(tree[index]["extents"])
+        buttons = [node["extents"] for node in tree if node["role"] == "push button" and node["showing"]
+                   and node["depth"] > 3]
+        return boxes, buttons
+
+
+class ClicksTest(OverlayCase):
+    def page_origin(self, window):
+        """Where the page's (0, 0) is on the screen, found with one press in the middle."""
+        x, y, width, height = self.session.window_geometry(window)
+        self.server.clear_reports()
+        self.click_at(x + width // 2, y + height // 2)
+        press = self.server.wait_for_report(lambda r: r.get("event") == "press")
+        return x + width // 2 - press["x"], y + height // 2 - press["y"]
+
+    def press_grid(self, window, boxes, buttons):
+        """Presses over the whole page, every 80 pixels and every 20 around `boxes`, but not on
+        `buttons`, which would change what is shown; returns the points pressed and those the
+        page saw, both on the screen."""
+        x0, y0 = self.page_origin(window)
+        _, _, width, height = self.session.window_geometry(window)
+        points = {(x0 + x, y0 + y) for y in range(5, height - 5, 80) for x in range(5, width - 5, 80)}
+        for bx, by, bw, bh in boxes:
+            points |= {(x, y) for y in range(by - 30, by + bh + 30, 20) for x in range(bx - 30, bx + bw + 30, 20)
+                       if x0 <= x < x0 + width and y0 <= y < y0 + height}
+        points = sorted(p for p in points if not inside(p, buttons, slack=3))
+        self.server.clear_reports()
+        commands = []
+        for x, y in points:
+            commands += ["mousemove", str(x), str(y), "click", "1"]
+        self.session.run(["xdotool", *commands], timeout=200)
+        self.run_in_page("report({event: 'grid done'})")
+        self.server.wait_for_report(lambda r: r.get("event") == "grid done", timeout=30)
+        seen = {(x0 + round(r["x"]), y0 + round(r["y"])) for r in self.server.reports if r.get("event") == "press"}
+        return points, seen
+
+    def assert_only_overlays_take_presses(self, window, what):
+        boxes, buttons = self.overlays()
+        self.assertTrue(boxes, "the overlays were found")
+        points, seen = self.press_grid(window, boxes, buttons)
+        lost = [p for p in points if not inside(p, boxes, slack=2) and p not in seen]
+        taken = [p for p in points if inside(p, boxes, slack=-2) and p in seen]
+        self.assertEqual(lost, [], f"{what}: presses outside {boxes} that the page missed")
+        self.assertEqual(taken, [], f"{what}: presses on {boxes} that went through to the page")
+
+    def test_presses_outside_the_cards_reach_the_page_with_one_two_and_four_cards(self):
+        window = self.start()
+        shown = 0
+        for cards in (1, 2, 4):
+            with self.subTest(cards=cards):
+                self.download(cards - shown)
+                shown = cards
+                self.wait_showing("push button", "Fermer rapport…", count=min(cards, 3))
+                self.assert_only_overlays_take_presses(window, f"{cards} cards")
+        self.session.screenshot("overlays-four-cards")
+
+    def test_presses_outside_the_find_bar_reach_the_page(self):
+        window = self.start()
+        self.page_origin(window)  # the page has the keys
+        self.session.xdotool("key", "ctrl+f")
+        self.wait_showing("push button", "Fermer la recherche")
+        self.assert_only_overlays_take_presses(window, "find bar")
+
+    def test_a_card_s_close_button_removes_it_and_the_page_gets_its_place_back(self):
+        window = self.start()
+        self.download(2)
+        buttons = self.wait_showing("push button", "Fermer rapport…", count=2)
+        place = buttons[0]["extents"]
+        self.click_on(buttons[0])
+        self.wait_showing("push button", "Fermer rapport…", count=1)
+        self.server.clear_reports()
+        x0, y0 = self.page_origin(window)
+        self.server.clear_reports()
+        self.click_on({"extents": place})
+        press = self.server.wait_for_report(lambda r: r.get("event") == "press")
+        self.assertEqual((x0 + press["x"], y0 + press["y"]), (place[0] + place[2] // 2, place[1] + place[3] // 2))
+
+
+if __name__ == "__main__":
+    unittest.main()
