@@ -2,9 +2,11 @@
 crash notice take the pointer only where they are drawn, their buttons work, and a screen
 reader can tell what each of them is about."""
 
+import contextlib
 import json
 import os
 import shutil
+import signal
 import subprocess
 import threading
 import time
@@ -12,6 +14,7 @@ import unittest
 
 import harness
 from test_app import AppCase
+from test_window import web_processes
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FOLDER_NAME = "Téléchargements"
@@ -70,9 +73,9 @@ class OverlayCase(AppCase):
         shutil.rmtree(self.folder, ignore_errors=True)
         os.makedirs(self.folder)
 
-    def start(self):
+    def start(self, env=None):
         # The accessibility bus is off in the other groups, to spare them its start.
-        app = self.start_app(env={"NO_AT_BRIDGE": "0"})
+        self.start_app(env={"NO_AT_BRIDGE": "0", **(env or {})})
         window = self.window()
         self.session.xdotool("windowactivate", "--sync", window)
         return window
@@ -133,12 +136,13 @@ class OverlayCase(AppCase):
 
 class ClicksTest(OverlayCase):
     def page_origin(self, window):
-        """Where the page's (0, 0) is on the screen, found with one press in the middle."""
+        """Where the page's (0, 0) is on the screen, found with one press near its top left
+        corner, where nothing floats."""
         x, y, width, height = self.session.window_geometry(window)
         self.server.clear_reports()
-        self.click_at(x + width // 2, y + height // 2)
+        self.click_at(x + width // 5, y + height // 5)
         press = self.server.wait_for_report(lambda r: r.get("event") == "press")
-        return x + width // 2 - press["x"], y + height // 2 - press["y"]
+        return x + width // 5 - press["x"], y + height // 5 - press["y"]
 
     def press_grid(self, window, boxes, buttons):
         """Presses over the whole page, every 80 pixels and every 20 around `boxes`, but not on
@@ -201,6 +205,123 @@ class ClicksTest(OverlayCase):
         self.click_on({"extents": place})
         press = self.server.wait_for_report(lambda r: r.get("event") == "press")
         self.assertEqual((x0 + press["x"], y0 + press["y"]), (place[0] + place[2] // 2, place[1] + place[3] // 2))
+
+
+NBSP = "\u00a0"
+THEMES = (("light", {}), ("dark", {"GTK_THEME": "Adwaita:dark"}))
+
+
+def named(nodes):
+    return sorted(node["name"] for node in nodes)
+
+
+class FindBarTest(OverlayCase):
+    def status(self, text):
+        return self.wait_showing("label", text)
+
+    def button(self, name):
+        return self.wait_showing("push button", name)[0]
+
+    def test_the_bar_counts_the_matches_and_its_buttons_step_through_them_and_close_it(self):
+        window = self.start()
+        ClicksTest.page_origin(self, window)  # the page has the keys
+        self.session.xdotool("key", "ctrl+f")
+        self.button("Fermer la recherche")
+        self.session.xdotool("type", "--delay", "30", "ornithorynque")
+        self.status("1 sur 5")
+        steps = (("key", "Return", "2 sur 5"), ("button", "Résultat suivant", "3 sur 5"),
+                 ("button", "Résultat précédent", "2 sur 5"), ("key", "shift+Return", "1 sur 5"),
+                 ("button", "Résultat précédent", "5 sur 5"), ("button", "Résultat suivant", "1 sur 5"))
+        for how, what, status in steps:
+            with self.subTest(how=how, what=what):
+                if how == "key":
+                    self.session.xdotool("key", what)
+                else:
+                    self.click_on(self.button(what))
+                self.status(status)
+        self.session.screenshot("find-bar-count")
+        self.session.xdotool("key", "ctrl+a")
+        self.session.xdotool("type", "--delay", "30", "zèbre")
+        self.status("Aucun résultat")
+        self.click_on(self.button("Fermer la recherche"))
+        harness.wait_until(lambda: not self.showing("push button", "Résultat suivant"), what="the bar closed")
+
+    def test_what_a_screen_reader_hears_of_the_bar_is_french(self):
+        for theme, env in THEMES:
+            with self.subTest(theme=theme):
+                window = self.start(env)
+                ClicksTest.page_origin(self, window)
+                self.session.xdotool("key", "ctrl+f")
+                self.button("Fermer la recherche")
+                self.session.xdotool("type", "--delay", "30", "ornithorynque")
+                self.status("1 sur 5")
+                tree = self.tree()
+                field = next(n for n in tree if n["role"] == "text" and n["showing"] and n["depth"] > 3)
+                icons = [n for n in tree if n["parent"] == tree.index(field)]
+                self.assertEqual(field["name"], "Rechercher dans la page")
+                self.assertEqual(named(icons), ["Effacer la recherche", "Rechercher"])
+                self.assertEqual(named(n for n in tree if n["role"] == "push button" and n["showing"]),
+                                 ["Fermer la recherche", "Résultat précédent", "Résultat suivant"])
+                self.session.screenshot(f"find-bar-{theme}")
+                self._apps.pop().stop()
+
+
+class PanelTest(OverlayCase):
+    def test_five_downloads_show_the_three_newest_cards_and_count_the_others(self):
+        self.start()
+        self.download(5)
+        self.wait_showing("notification", "« rapport…", count=3)
+        self.wait_showing("label", "et 2 autres téléchargements")
+        self.session.screenshot("downloads-grouped")
+        self.click_on(self.wait_showing("push button", "Fermer rapport…", count=3)[0])
+        self.wait_showing("label", "et 1 autre téléchargement")
+        self.wait_showing("notification", "« rapport…", count=3)  # an older one comes back
+        self.click_on(self.wait_showing("push button", "Fermer rapport…", count=3)[0])
+        self.wait_showing("notification", "« rapport…", count=3)
+        harness.wait_until(lambda: not self.showing("label", "et …"), what="no line for the others")
+
+    def test_a_running_download_shows_its_figures_and_every_button_names_its_file(self):
+        for theme, env in THEMES:
+            with self.subTest(theme=theme):
+                for name in os.listdir(self.folder):
+                    os.remove(os.path.join(self.folder, name))
+                self.start(env)
+                self.download(1)
+                self.download(1, "/lent")
+                running = self.wait_showing("notification", "Téléchargement de « archive.zip »…")
+                self.wait_showing("label", f"1,2{NBSP}Mo sur 4,5{NBSP}Mo — 26{NBSP}%")
+                saved = self.wait_showing("notification", "« rapport.pdf » est enregistré dans …")
+                tree = self.tree()
+                buttons = [n for n in tree if n["role"] == "push button" and n["showing"]]
+                self.assertEqual(named(buttons), ["Afficher rapport.pdf dans le dossier", "Annuler archive.zip",
+                                                  "Fermer rapport.pdf", "Ouvrir rapport.pdf"])
+                self.assertTrue(running and saved)
+                self.session.screenshot(f"downloads-running-{theme}")
+                self.click_on(self.wait_showing("push button", "Annuler archive.zip")[0])
+                self.wait_showing("notification", "Le téléchargement de « archive.zip » est annulé.")
+                self.wait_showing("push button", "Fermer archive.zip")
+                self._apps.pop().stop()
+
+    def test_the_crash_notice_s_button_works_under_four_cards_and_the_notice_is_an_alert(self):
+        self.start()
+        app = self._apps[-1]
+        self.download(4)
+        self.wait_showing("notification", "« rapport…", count=3)
+        loads = self.server.requests.count("/")
+        for _ in range(6):
+            for process in web_processes(app.popen.pid):
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(process, signal.SIGKILL)
+            time.sleep(1)
+        notice = self.wait_showing("alert", "La page d'Uxa s'est arrêtée plusieurs fois de suite.")
+        self.session.screenshot("crash-notice-under-cards")
+        self.assertTrue(notice)
+        reload_button = self.wait_showing("push button", "Recharger")[0]
+        before = self.server.requests.count("/")
+        self.assertLessEqual(before - loads, 2)
+        self.click_on(reload_button)
+        harness.wait_until(lambda: self.server.requests.count("/") == before + 1, what="the page reloaded")
+        harness.wait_until(lambda: not self.showing("alert"), what="the notice gone")
 
 
 if __name__ == "__main__":

@@ -31,6 +31,7 @@ FindBar::FindBar(WebKitWebView* view, const WindowTexts& texts)
   gtk_widget_set_margin_top(bar_.get(), kMargin);
   gtk_widget_set_margin_end(bar_.get(), kMargin);
   gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), texts_.find_placeholder.c_str());
+  name_for_screen_readers(entry_, texts_.find_placeholder);  // GTK's own name is English
   gtk_entry_set_width_chars(GTK_ENTRY(entry_), 24);
   gtk_widget_set_margin_end(status_, 4);
   gtk_widget_set_margin_start(status_, 4);
