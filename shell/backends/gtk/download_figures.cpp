@@ -50,12 +50,13 @@ std::string progress_figure(const WindowTexts& texts, std::uint64_t received, st
   if (size == 0) return filled(texts.download_received, {{"received", got}});
   // The whole percent reached so far: 100 only once everything is there.
   const std::uint64_t percent =
-      received >= size ? 100
-                       : std::min<std::uint64_t>(
-                             99, static_cast<std::uint64_t>(static_cast<double>(received) * 100 /
-                                                            static_cast<double>(size)));
-  return filled(texts.download_progress,
-                {{"received", got}, {"size", data_amount(texts, size)}, {"percent", std::to_string(percent)}});
+      received >= size
+          ? 100
+          : std::min<std::uint64_t>(99, static_cast<std::uint64_t>(static_cast<double>(received) * 100 /
+                                                                   static_cast<double>(size)));
+  return filled(
+      texts.download_progress,
+      {{"received", got}, {"size", data_amount(texts, size)}, {"percent", std::to_string(percent)}});
 }
 
 }  // namespace shell::gtk

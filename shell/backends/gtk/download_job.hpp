@@ -18,12 +18,12 @@ namespace shell::gtk {
 struct DownloadState {
   enum class Phase : std::uint8_t { running, saved, failed, cancelled };
   Phase phase = Phase::running;
-  std::string name;      // the file's name, its final one once saved
-  std::string folder;    // where it goes
-  double fraction = -1;  // received share while running; negative when the size is unknown
+  std::string name;            // the file's name, its final one once saved
+  std::string folder;          // where it goes
+  double fraction = -1;        // received share while running; negative when the size is unknown
   std::uint64_t received = 0;  // bytes so far
   std::uint64_t size = 0;      // bytes in all, 0 when the server did not say
-  std::string reason;    // failed: why, as a French phrase
+  std::string reason;          // failed: why, as a French phrase
   [[nodiscard]] std::string path() const { return folder + "/" + name; }
 };
 

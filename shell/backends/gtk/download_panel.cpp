@@ -46,7 +46,8 @@ struct ButtonAction {
 }  // namespace
 
 void DownloadPanel::attach(GtkOverlay* overlay, WebKitWebView* view, const WindowTexts& texts) {
-  g_object_set_data_full(G_OBJECT(view), kPanelKey, new DownloadPanel(overlay, texts),  // NOLINT: owned by the view
+  g_object_set_data_full(G_OBJECT(view), kPanelKey,
+                         new DownloadPanel(overlay, texts),  // NOLINT: owned by the view
                          [](gpointer panel) { delete static_cast<DownloadPanel*>(panel); });
 }
 
@@ -55,8 +56,10 @@ DownloadPanel* DownloadPanel::of(WebKitWebView* view) {
                          : nullptr;
 }
 
-DownloadPanel::DownloadPanel(GtkOverlay* overlay, const WindowTexts& texts)
-    : texts_(texts), stack_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6)), more_(gtk_label_new(nullptr)) {
+DownloadPanel::DownloadPanel(GtkOverlay* overlay, WindowTexts texts)
+    : texts_(std::move(texts)),
+      stack_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6)),
+      more_(gtk_label_new(nullptr)) {
   gtk_widget_set_halign(stack_, GTK_ALIGN_END);
   gtk_widget_set_valign(stack_, GTK_ALIGN_END);
   gtk_widget_set_margin_end(stack_, kMargin);
@@ -145,24 +148,26 @@ void DownloadPanel::set_buttons(std::uint64_t id, Row& row, DownloadState::Phase
     gtk_widget_destroy(GTK_WIDGET(item->data));
   switch (phase) {
     case DownloadState::Phase::running:
-      add_button(id, row, kCancelLabel, filled(texts_.download_cancel, {{"name", row.name}}), [](DownloadPanel& panel, std::uint64_t row_id) {
-        const auto found = panel.rows_.find(row_id);
-        if (found != panel.rows_.end() && found->second.cancel) found->second.cancel();
-      });
+      add_button(id, row, kCancelLabel, filled(texts_.download_cancel, {{"name", row.name}}),
+                 [](DownloadPanel& panel, std::uint64_t row_id) {
+                   const auto found = panel.rows_.find(row_id);
+                   if (found != panel.rows_.end() && found->second.cancel) found->second.cancel();
+                 });
       break;
     case DownloadState::Phase::saved:
-      add_button(id, row, kOpenLabel, filled(texts_.download_open, {{"name", row.name}}), [](DownloadPanel& panel, std::uint64_t row_id) {
-        const auto found = panel.rows_.find(row_id);
-        if (found != panel.rows_.end())
-          static_cast<void>(open_with_default_handler(file_uri(found->second.path)));
-      });
+      add_button(id, row, kOpenLabel, filled(texts_.download_open, {{"name", row.name}}),
+                 [](DownloadPanel& panel, std::uint64_t row_id) {
+                   const auto found = panel.rows_.find(row_id);
+                   if (found != panel.rows_.end())
+                     static_cast<void>(open_with_default_handler(file_uri(found->second.path)));
+                 });
       add_button(id, row, kShowInFolderLabel, filled(texts_.download_show_in_folder, {{"name", row.name}}),
                  [](DownloadPanel& panel, std::uint64_t row_id) {
-        const auto found = panel.rows_.find(row_id);
-        if (found != panel.rows_.end()) {
-          static_cast<void>(open_with_default_handler(file_uri(found->second.folder)));
-        }
-      });
+                   const auto found = panel.rows_.find(row_id);
+                   if (found != panel.rows_.end()) {
+                     static_cast<void>(open_with_default_handler(file_uri(found->second.folder)));
+                   }
+                 });
       [[fallthrough]];
     case DownloadState::Phase::failed:
     case DownloadState::Phase::cancelled:

@@ -25,7 +25,7 @@ class DownloadPanel {
   // The panel over `view`, or null.
   static DownloadPanel* of(WebKitWebView* view);
 
-  DownloadPanel(GtkOverlay* overlay, const WindowTexts& texts);
+  DownloadPanel(GtkOverlay* overlay, WindowTexts texts);
   ~DownloadPanel();
   DownloadPanel(const DownloadPanel&) = delete;
   DownloadPanel& operator=(const DownloadPanel&) = delete;

@@ -1,5 +1,7 @@
 #include "find_bar.hpp"
 
+#include <utility>
+
 #include "download_figures.hpp"
 #include "guarded.hpp"
 #include "owned.hpp"
@@ -18,10 +20,10 @@ void name_for_screen_readers(GtkWidget* widget, const std::string& name) {
 
 }  // namespace
 
-FindBar::FindBar(WebKitWebView* view, const WindowTexts& texts)
+FindBar::FindBar(WebKitWebView* view, WindowTexts texts)
     : view_(view),
       finder_(webkit_web_view_get_find_controller(view)),
-      texts_(texts),
+      texts_(std::move(texts)),
       bar_(sink_object(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2))),
       entry_(gtk_search_entry_new()),
       status_(gtk_label_new(nullptr)) {
@@ -39,15 +41,18 @@ FindBar::FindBar(WebKitWebView* view, const WindowTexts& texts)
   gtk_box_pack_start(GTK_BOX(bar_.get()), entry_, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(bar_.get()), status_, FALSE, FALSE, 0);
   gtk_widget_show(entry_);
-  add_button("go-up-symbolic", texts_.find_previous, +[](GtkButton* /*button*/, gpointer self) {
-    call_guarded("the find bar's previous button", [&] { static_cast<FindBar*>(self)->step(false); });
-  });
-  add_button("go-down-symbolic", texts_.find_next, +[](GtkButton* /*button*/, gpointer self) {
-    call_guarded("the find bar's next button", [&] { static_cast<FindBar*>(self)->step(true); });
-  });
-  add_button("window-close-symbolic", texts_.find_close, +[](GtkButton* /*button*/, gpointer self) {
-    call_guarded("the find bar's close button", [&] { static_cast<FindBar*>(self)->close(); });
-  });
+  add_button(
+      "go-up-symbolic", texts_.find_previous, +[](GtkButton* /*button*/, gpointer self) {
+        call_guarded("the find bar's previous button", [&] { static_cast<FindBar*>(self)->step(false); });
+      });
+  add_button(
+      "go-down-symbolic", texts_.find_next, +[](GtkButton* /*button*/, gpointer self) {
+        call_guarded("the find bar's next button", [&] { static_cast<FindBar*>(self)->step(true); });
+      });
+  add_button(
+      "window-close-symbolic", texts_.find_close, +[](GtkButton* /*button*/, gpointer self) {
+        call_guarded("the find bar's close button", [&] { static_cast<FindBar*>(self)->close(); });
+      });
   gtk_widget_set_no_show_all(bar_.get(), TRUE);
   name_icons();
 
@@ -66,8 +71,7 @@ FindBar::~FindBar() {
   g_signal_handlers_disconnect_by_data(entry_, this);
 }
 
-void FindBar::add_button(const char* icon, const std::string& name,
-                               void (*clicked)(GtkButton*, gpointer)) {
+void FindBar::add_button(const char* icon, const std::string& name, void (*clicked)(GtkButton*, gpointer)) {
   GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
   gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
   gtk_widget_set_tooltip_text(button, name.c_str());
@@ -87,7 +91,8 @@ void FindBar::name_icons() {
     const OwnedObject<AtkObject> icon(atk_object_ref_accessible_child(accessible, i));
     if (icon == nullptr) continue;
     // GTK lists the icons there is, primary first.
-    const bool primary = i == 0 && gtk_entry_get_icon_name(GTK_ENTRY(entry_), GTK_ENTRY_ICON_PRIMARY) != nullptr;
+    const bool primary =
+        i == 0 && gtk_entry_get_icon_name(GTK_ENTRY(entry_), GTK_ENTRY_ICON_PRIMARY) != nullptr;
     atk_object_set_name(icon.get(), primary ? texts_.find_icon.c_str() : texts_.find_clear.c_str());
   }
 }
@@ -135,8 +140,8 @@ void FindBar::show_count() {
   if (counted_ && total_ == 0) {
     status = texts_.find_no_match;
   } else if (counted_) {
-    status = filled(texts_.find_count,
-                    {{"current", std::to_string(current_)}, {"total", std::to_string(total_)}});
+    status =
+        filled(texts_.find_count, {{"current", std::to_string(current_)}, {"total", std::to_string(total_)}});
   }
   gtk_label_set_text(GTK_LABEL(status_), status.c_str());
   gtk_widget_set_visible(status_, status.empty() ? FALSE : TRUE);

@@ -17,7 +17,7 @@ namespace shell::gtk {
 
 class FindBar {
  public:
-  FindBar(WebKitWebView* view, const WindowTexts& texts);
+  FindBar(WebKitWebView* view, WindowTexts texts);
   ~FindBar();
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;

@@ -39,7 +39,8 @@ gboolean place_child(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* place,
   const int width = halign == GTK_ALIGN_FILL ? room_width : std::max(minimum, std::min(room_width, natural));
   // The height for the width it gets, not for its narrowest: wrapped text is short when wide.
   gtk_widget_get_preferred_height_for_width(child, width, &minimum, &natural);
-  const int height = valign == GTK_ALIGN_FILL ? room_height : std::max(minimum, std::min(room_height, natural));
+  const int height =
+      valign == GTK_ALIGN_FILL ? room_height : std::max(minimum, std::min(room_height, natural));
   const bool right_to_left = gtk_widget_get_direction(child) == GTK_TEXT_DIR_RTL;
   place->x = offset_for(halign, right_to_left, room_width, width);
   place->y = offset_for(valign, false, room_height, height);

@@ -35,8 +35,8 @@ struct WindowTexts {
   std::string download_show_in_folder;
   std::string download_cancel;
   std::string download_close;
-  std::string download_progress;  // "{received}", "{size}" and "{percent}" of a running download
-  std::string download_received;  // "{received}" of a download of unknown size
+  std::string download_progress;   // "{received}", "{size}" and "{percent}" of a running download
+  std::string download_received;   // "{received}" of a download of unknown size
   std::string downloads_one_more;  // the line under the cards for those not shown: exactly one
   std::string downloads_more;      // "{count}" of them, more than one
   // Amounts of data: "{size}" in bytes, then thousands of them, millions and billions, with

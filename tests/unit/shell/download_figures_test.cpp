@@ -34,7 +34,8 @@ TEST(DataAmount, WholeBytesThenTenthsOfTheLargestUnitBelow) {
       {12'345'678'901, "12,3 GB"},
       {5'000'000'000'000, "5000,0 GB"},  // no unit above: the figure grows
   };
-  for (const auto& c : cases) EXPECT_EQ(data_amount(texts(), c.bytes), c.shown) << c.bytes;
+  for (const auto& c : cases)
+    EXPECT_EQ(data_amount(texts(), c.bytes), c.shown) << c.bytes;
 }
 
 TEST(ProgressFigure, ReceivedOfTheSizeWithTheWholePercentReached) {
@@ -50,7 +51,8 @@ TEST(ProgressFigure, ReceivedOfTheSizeWithTheWholePercentReached) {
       {5'000'000, 4'500'000, "5,0 MB of 4,5 MB (100%)"},  // a server that said too little
       {700, 0, "700 B so far"},                           // the size is unknown
   };
-  for (const auto& c : cases) EXPECT_EQ(progress_figure(texts(), c.received, c.size), c.shown) << c.received;
+  for (const auto& c : cases)
+    EXPECT_EQ(progress_figure(texts(), c.received, c.size), c.shown) << c.received;
 }
 
 TEST(Filled, ReplacesOnlyTheKeysItIsGiven) {
