@@ -54,6 +54,15 @@ class OverlayCase(AppCase):
             "Content-Disposition": 'attachment; filename="archive.zip"', "Content-Length": str(SLOW_SIZE)})
         with open(os.path.join(cls.session.env["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w", encoding="utf-8") as dirs:
             dirs.write(f'XDG_DOWNLOAD_DIR="$HOME/{FOLDER_NAME}"\n')
+        # Files and folders go to the same recorder as the web links.
+        env = cls.session.env
+        with open(os.path.join(env["XDG_DATA_HOME"], "applications", "fake-files.desktop"), "w",
+                  encoding="utf-8") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Fake files\n"
+                        f"Exec={os.path.join(cls.session.root, 'record-open')} %u\n"
+                        "MimeType=application/pdf;inode/directory;\n")
+        with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "a", encoding="utf-8") as defaults:
+            defaults.write("application/pdf=fake-files.desktop\ninode/directory=fake-files.desktop\n")
 
     @classmethod
     def tearDownClass(cls):
@@ -301,6 +310,21 @@ class PanelTest(OverlayCase):
                 self.wait_showing("notification", "Le téléchargement de « archive.zip » est annulé.")
                 self.wait_showing("push button", "Fermer archive.zip")
                 self._apps.pop().stop()
+
+    def test_open_and_show_in_folder_hand_the_file_and_its_folder_to_the_default_applications(self):
+        self.start()
+        self.download(1)
+        for button, opened in (("Ouvrir rapport.pdf", os.path.join(self.folder, "rapport.pdf")),
+                               ("Afficher rapport.pdf dans le dossier", self.folder)):
+            with self.subTest(button=button):
+                self.click_on(self.wait_showing("push button", button)[0])
+                # GIO hands a local file to an application as its path.
+                expected = opened
+                try:
+                    harness.wait_until(lambda e=expected: e in self.opened(), what=f"{expected} opened")
+                except harness.HarnessError as error:
+                    raise AssertionError(f"{error}; opened: {self.opened()}") from None
+        self.wait_showing("push button", "Fermer rapport.pdf")  # the card stays
 
     def test_the_crash_notice_s_button_works_under_four_cards_and_the_notice_is_an_alert(self):
         self.start()
