@@ -12,7 +12,7 @@ import sys
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402  (the version must be chosen first)
+from gi.repository import Atspi, GLib  # noqa: E402  (the version must be chosen first)
 
 
 def walk(node, depth, parent, out):
@@ -36,8 +36,28 @@ def walk(node, depth, parent, out):
             walk(child, depth + 1, me, out)
 
 
+def listen(wanted):
+    def heard(event):
+        try:
+            source = event.source
+            if event.detail1 != 1 or source.get_application().get_name() != wanted:
+                return
+            print(json.dumps({"role": source.get_role_name(), "name": source.get_name() or ""}), flush=True)
+        except gi.repository.GLib.Error:
+            pass
+
+    listener = Atspi.EventListener.new(heard)
+    listener.register("object:state-changed:showing")
+    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_HUP | GLib.IO_IN, lambda *_: Atspi.event_quit() or False)
+    print("ready", flush=True)
+    Atspi.event_main()
+
+
 def main():
     wanted = sys.argv[1]
+    if sys.argv[2:] == ["--listen"]:
+        listen(wanted)
+        return
     desktop = Atspi.get_desktop(0)
     found = []
     for index in range(desktop.get_child_count()):

@@ -31,7 +31,7 @@ document.addEventListener("mousedown", e => report({event: "press", x: e.clientX
 setInterval(() => fetch("/command").then(r => r.status === 200 ? r.text() : "").then(c => { if (c) eval(c); }), 100);
 </script>
 """
-REPORT = bytes(range(256)) * 1200  # 307 200 bytes
+REPORT_BYTES = bytes(range(256)) * 1200  # 307 200 bytes
 SLOW_SIZE = 4_500_000
 SLOW_FIRST = 1_200_000
 
@@ -47,7 +47,7 @@ class OverlayCase(AppCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.server.add_html("/", CLICK_PAGE)
-        cls.server.pages["/rapport"] = ("application/pdf", REPORT, {
+        cls.server.pages["/rapport"] = ("application/pdf", REPORT_BYTES, {
             "Content-Disposition": 'attachment; filename="rapport.pdf"'})
         cls.release_slow = threading.Event()
         cls.server.pages["/lent"] = ("application/octet-stream", cls.write_slowly, {
@@ -297,19 +297,33 @@ class PanelTest(OverlayCase):
                 self.start(env)
                 self.download(1)
                 self.download(1, "/lent")
-                running = self.wait_showing("notification", "Téléchargement de « archive.zip »…")
+                self.wait_showing("notification", "Téléchargement de « archive.zip »…")
                 self.wait_showing("label", f"1,2{NBSP}Mo sur 4,5{NBSP}Mo — 26{NBSP}%")
-                saved = self.wait_showing("notification", "« rapport.pdf » est enregistré dans …")
+                self.wait_showing("notification", "« rapport.pdf » est enregistré dans …")
                 tree = self.tree()
                 buttons = [n for n in tree if n["role"] == "push button" and n["showing"]]
                 self.assertEqual(named(buttons), ["Afficher rapport.pdf dans le dossier", "Annuler archive.zip",
                                                   "Fermer rapport.pdf", "Ouvrir rapport.pdf"])
-                self.assertTrue(running and saved)
                 self.session.screenshot(f"downloads-running-{theme}")
                 self.click_on(self.wait_showing("push button", "Annuler archive.zip")[0])
                 self.wait_showing("notification", "Le téléchargement de « archive.zip » est annulé.")
                 self.wait_showing("push button", "Fermer archive.zip")
                 self._apps.pop().stop()
+
+    def listen(self):
+        """What a screen reader is told from now on (see accessible_tree.py)."""
+        listener = self.session.spawn(["/usr/bin/python3", os.path.join(HERE, "accessible_tree.py"),
+                                       ACCESSIBLE_NAME, "--listen"], stdin=True)
+        self.addCleanup(listener.stop)
+        listener.wait_for_line("ready")
+        return listener
+
+    def test_a_new_card_is_told_to_screen_readers_as_it_appears(self):
+        self.start()
+        listener = self.listen()
+        self.download(1, "/lent")
+        heard = listener.wait_for_line(lambda line: '"role": "notification"' in line, timeout=15)
+        self.assertEqual(json.loads(heard)["name"], "Téléchargement de « archive.zip »…")
 
     def test_open_and_show_in_folder_hand_the_file_and_its_folder_to_the_default_applications(self):
         self.start()
@@ -332,14 +346,16 @@ class PanelTest(OverlayCase):
         self.download(4)
         self.wait_showing("notification", "« rapport…", count=3)
         loads = self.server.requests.count("/")
+        listener = self.listen()
         for _ in range(6):
             for process in web_processes(app.popen.pid):
                 with contextlib.suppress(ProcessLookupError):
                     os.kill(process, signal.SIGKILL)
             time.sleep(1)
-        notice = self.wait_showing("alert", "La page d'Uxa s'est arrêtée plusieurs fois de suite.")
+        self.wait_showing("alert", "La page d'Uxa s'est arrêtée plusieurs fois de suite.")
         self.session.screenshot("crash-notice-under-cards")
-        self.assertTrue(notice)
+        heard = listener.wait_for_line(lambda line: '"role": "alert"' in line)
+        self.assertEqual(json.loads(heard)["name"], "La page d'Uxa s'est arrêtée plusieurs fois de suite.")
         reload_button = self.wait_showing("push button", "Recharger")[0]
         before = self.server.requests.count("/")
         self.assertLessEqual(before - loads, 2)

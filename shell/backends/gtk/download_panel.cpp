@@ -20,13 +20,6 @@ constexpr int kRowWidth = 380;
 // More rows would cover the page; the oldest give way and are counted instead.
 constexpr std::size_t kShownRows = 3;
 
-// Screen readers hear a new row, or the notice of a changed one, as it comes.
-void announce(GtkWidget* widget, AtkRole role, const std::string& what) {
-  AtkObject* accessible = gtk_widget_get_accessible(widget);
-  atk_object_set_role(accessible, role);
-  atk_object_set_name(accessible, what.c_str());
-}
-
 void name_for_screen_readers(GtkWidget* widget, const std::string& name) {
   atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
 }
@@ -108,9 +101,12 @@ DownloadPanel::Row& DownloadPanel::row_for(std::uint64_t id) {
   gtk_widget_set_valign(row.buttons, GTK_ALIGN_CENTER);
   gtk_box_pack_end(GTK_BOX(row.box), row.buttons, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(stack_), row.box, FALSE, FALSE, 0);
-  gtk_widget_show_all(row.box);
+  // The row itself comes on screen last, once it says what it is, so that a screen reader
+  // speaks it as a notification as it appears.
+  gtk_widget_show_all(texts);
+  gtk_widget_show(row.buttons);
+  atk_object_set_role(gtk_widget_get_accessible(row.box), ATK_ROLE_NOTIFICATION);
   gtk_widget_show(stack_);
-  show_newest();
   return row;
 }
 
@@ -123,6 +119,7 @@ void DownloadPanel::show(std::uint64_t id, const DownloadState& state, std::func
   row.folder = state.folder;
   const std::string sentence = download_sentence(state);
   gtk_label_set_text(GTK_LABEL(row.label), sentence.c_str());
+  name_for_screen_readers(row.box, sentence);
   const bool running = state.phase == DownloadState::Phase::running;
   gtk_widget_set_visible(row.progress, running ? TRUE : FALSE);
   gtk_widget_set_visible(row.figure, running ? TRUE : FALSE);
@@ -134,10 +131,8 @@ void DownloadPanel::show(std::uint64_t id, const DownloadState& state, std::func
   } else if (running) {
     gtk_progress_bar_pulse(GTK_PROGRESS_BAR(row.progress));
   }
-  if (!row.has_buttons || row.shown != state.phase) {
-    announce(row.box, ATK_ROLE_NOTIFICATION, sentence);
-    set_buttons(id, row, state.phase);
-  }
+  if (!row.has_buttons || row.shown != state.phase) set_buttons(id, row, state.phase);
+  show_newest();
 }
 
 void DownloadPanel::set_buttons(std::uint64_t id, Row& row, DownloadState::Phase phase) {
