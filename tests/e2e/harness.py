@@ -515,10 +515,10 @@ class Reset:
 
 
 class PageServer:
-    """Serves `pages` ({path: (content type, text, bytes or a Reset[, extra headers[, status]])}) on
-    127.0.0.1 and records traffic: the paths asked for in `requests` (a POST's other than a
-    report too), the paths with their headers in `request_headers`, and in `connections` how
-    many connections it accepted, requests or not.
+    """Serves `pages` ({path: (content type, text, bytes, a Reset or a function that writes the
+    body to a stream[, extra headers[, status]])}) on 127.0.0.1 and records traffic: the paths
+    asked for in `requests` (a POST's other than a report too), the paths with their headers in
+    `request_headers`, and in `connections` how many connections it accepted, requests or not.
 
     Pages report back with fetch('/report', {method: 'POST', body: JSON.stringify(...)});
     the decoded objects collect in `reports`. report() returns the request's promise: a
@@ -554,6 +554,15 @@ class PageServer:
                 if page is None:
                     self.send_response(404)
                     self.end_headers()
+                    return
+                if callable(page[1]):  # an answer that takes its time: it writes its own body
+                    self.send_response(200)
+                    for name, value in page[2].items():
+                        self.send_header(name, value)
+                    self.send_header("Content-Type", page[0])
+                    self.end_headers()
+                    with contextlib.suppress(OSError):
+                        page[1](self.wfile)
                     return
                 if isinstance(page[1], Reset):
                     self._reset(page)

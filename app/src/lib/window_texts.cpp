@@ -82,6 +82,23 @@ shell::WindowTexts main_window_texts(const url::Url& app_address) {
       .many_downloads_question = "Uxa veut télécharger plusieurs fichiers",
       .allow_downloads_button = "_Autoriser",
       .block_downloads_button = "_Bloquer",
+      .find_count = "{current} sur {total}",
+      .find_previous = "Résultat précédent",
+      .find_next = "Résultat suivant",
+      .find_close = "Fermer la recherche",
+      .find_icon = "Rechercher",
+      .find_clear = "Effacer la recherche",
+      .download_open = "Ouvrir {name}",
+      .download_show_in_folder = "Afficher {name} dans le dossier",
+      .download_cancel = "Annuler {name}",
+      .download_close = "Fermer {name}",
+      // French typography keeps a number with its unit and the percent sign: no-break spaces.
+      .download_progress = "{received} sur {size} — {percent}\u00a0%",
+      .download_received = "{received} reçus",
+      .downloads_one_more = "et 1 autre téléchargement",
+      .downloads_more = "et {count} autres téléchargements",
+      .data_units = {"{size}\u00a0octets", "{size}\u00a0ko", "{size}\u00a0Mo", "{size}\u00a0Go"},
+      .decimal_separator = ",",
   };
 }
 

@@ -22,6 +22,10 @@ CrashRecovery::CrashRecovery(WebKitWebView* view, const WindowTexts& texts)
   gtk_widget_show(label);
   gtk_widget_show(button_);
   gtk_widget_set_no_show_all(notice, TRUE);
+  // A screen reader speaks an alert as it appears, not only when the user reaches it.
+  AtkObject* accessible = gtk_widget_get_accessible(notice);
+  atk_object_set_role(accessible, ATK_ROLE_ALERT);
+  atk_object_set_name(accessible, texts.crashed_notice.c_str());
 
   connect_signal(view_, "web-process-terminated", &CrashRecovery::on_terminated, this);
   connect_signal(button_, "clicked", &CrashRecovery::on_reload_clicked, this);

@@ -112,13 +112,20 @@ void DownloadJob::decide_destination(const char* suggested) {
 }
 
 void DownloadJob::on_received_data(WebKitDownload* download, guint64 /*length*/, gpointer self) {
+  constexpr gint64 kQuiet = G_USEC_PER_SEC / 10;
   auto* job = static_cast<DownloadJob*>(self);
   WebKitURIResponse* response = webkit_download_get_response(download);
-  const bool sized = response != nullptr && webkit_uri_response_get_content_length(response) > 0;
-  const double fraction = sized ? webkit_download_get_estimated_progress(download) : -1;
-  // A view refreshed for every network chunk would cost more than the download.
-  if (std::floor(fraction * 100) == std::floor(job->state_.fraction * 100)) return;
+  const guint64 size = response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
+  const double fraction = size > 0 ? webkit_download_get_estimated_progress(download) : -1;
+  job->state_.received = webkit_download_get_received_data_length(download);
+  job->state_.size = size;
+  // A view refreshed for every network chunk would cost more than the download: once a
+  // percent, and no more than ten times a second for a size not known.
+  const gint64 now = g_get_monotonic_time();
+  const bool new_percent = std::floor(fraction * 100) != std::floor(job->state_.fraction * 100);
+  if (!new_percent && (size > 0 || now - job->last_published_ < kQuiet)) return;
   job->state_.fraction = fraction;
+  job->last_published_ = now;
   call_guarded("reporting a download's progress", [&] { job->publish(); });
 }
 

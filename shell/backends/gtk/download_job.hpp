@@ -18,10 +18,12 @@ namespace shell::gtk {
 struct DownloadState {
   enum class Phase : std::uint8_t { running, saved, failed, cancelled };
   Phase phase = Phase::running;
-  std::string name;      // the file's name, its final one once saved
-  std::string folder;    // where it goes
-  double fraction = -1;  // received share while running; negative when the size is unknown
-  std::string reason;    // failed: why, as a French phrase
+  std::string name;            // the file's name, its final one once saved
+  std::string folder;          // where it goes
+  double fraction = -1;        // received share while running; negative when the size is unknown
+  std::uint64_t received = 0;  // bytes so far
+  std::uint64_t size = 0;      // bytes in all, 0 when the server did not say
+  std::string reason;          // failed: why, as a French phrase
   [[nodiscard]] std::string path() const { return folder + "/" + name; }
 };
 
@@ -62,6 +64,7 @@ class DownloadJob {
   int partial_lock_ = -1;       // holds the lock on the partial file while it is ours
   std::string own_failure_;     // a reason of ours, set before WebKit is told to stop
   bool ended_ = false;
+  gint64 last_published_ = 0;  // monotonic microseconds
 };
 
 }  // namespace shell::gtk

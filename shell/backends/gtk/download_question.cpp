@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "guarded.hpp"
+#include "overlay_layer.hpp"
 #include "signals.hpp"
 
 namespace shell::gtk {
@@ -42,7 +43,7 @@ DownloadQuestion::DownloadQuestion(GtkOverlay* overlay, WebKitWebView* view, con
   gtk_widget_show_all(bar_);
   gtk_widget_hide(bar_);
   gtk_widget_set_no_show_all(bar_, TRUE);
-  gtk_overlay_add_overlay(overlay, bar_);
+  float_over(overlay, bar_);
   connect_signal(allow, "clicked", &DownloadQuestion::on_allow, this);
   connect_signal(block, "clicked", &DownloadQuestion::on_block, this);
   connect_signal(bar_, "destroy", &DownloadQuestion::on_bar_destroyed, this);

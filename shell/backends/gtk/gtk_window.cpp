@@ -56,7 +56,7 @@ GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, const platfo
   chrome_ = std::make_unique<WindowChrome>(window_.get(), WEBKIT_WEB_VIEW(web_view_->widget()), spec, events_,
                                            [this] { request_close(); });
   // The downloads panel floats over the page too.
-  DownloadPanel::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()));
+  DownloadPanel::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()), spec.texts);
   maximizer_ = std::make_unique<MaximizeAfterResize>(window_.get());
   DownloadQuestion::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()), spec.texts);
   connect_signal(window_.get(), "delete-event", &GtkNativeWindow::on_delete, this);

@@ -5,6 +5,7 @@
 #include "context_menu.hpp"
 #include "guarded.hpp"
 #include "key_events.hpp"
+#include "overlay_layer.hpp"
 #include "owned.hpp"
 #include "shell/zoom_levels.hpp"
 #include "signals.hpp"
@@ -50,8 +51,8 @@ WindowChrome::WindowChrome(GtkWindow* window, WebKitWebView* view, const platfor
   add_style_once();
   show_only_working_context_items(view_);
   gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), find_bar_.widget());
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), crash_recovery_.widget());
+  float_over(GTK_OVERLAY(overlay_), find_bar_.widget());
+  float_over(GTK_OVERLAY(overlay_), crash_recovery_.widget());
   gtk_container_add(GTK_CONTAINER(window_), overlay_);
   gtk_widget_show(GTK_WIDGET(view_));
   gtk_widget_show(overlay_);

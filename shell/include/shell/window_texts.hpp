@@ -2,9 +2,14 @@
 
 // The words that a window's own furniture shows, in the application's language: the page
 // shown when the window's site cannot be reached, the notice of a page that keeps crashing,
-// the find bar, the dialogs a page opens and the question put when a page keeps starting
-// downloads by itself. The shell has none of its own.
+// the find bar, the download panel, the dialogs a page opens and the question put when a page
+// keeps starting downloads by itself. The shell has none of its own.
+//
+// A text with a part in braces is a pattern: "{name}" stands for a file's name, "{count}",
+// "{current}" and "{total}" for whole numbers, "{received}" and "{size}" for amounts of data
+// and "{percent}" for a whole percentage.
 
+#include <array>
 #include <string>
 
 namespace shell {
@@ -34,6 +39,27 @@ struct WindowTexts {
   // Its buttons; an underscore marks the letter that, with Alt, presses the button.
   std::string allow_downloads_button;
   std::string block_downloads_button;
+
+  std::string find_count;     // "{current}" of "{total}" matches
+  std::string find_previous;  // the names of the find bar's buttons and of its field's icons
+  std::string find_next;
+  std::string find_close;
+  std::string find_icon;
+  std::string find_clear;
+
+  // What a screen reader says of a download card's buttons, each with "{name}".
+  std::string download_open;
+  std::string download_show_in_folder;
+  std::string download_cancel;
+  std::string download_close;
+  std::string download_progress;   // "{received}", "{size}" and "{percent}" of a running download
+  std::string download_received;   // "{received}" of a download of unknown size
+  std::string downloads_one_more;  // the line under the cards for those not shown: exactly one
+  std::string downloads_more;      // "{count}" of them, more than one
+  // Amounts of data: "{size}" in bytes, then thousands of them, millions and billions, with
+  // the decimal separator between a whole part and its tenths.
+  std::array<std::string, 4> data_units;
+  std::string decimal_separator;
 };
 
 }  // namespace shell

@@ -3,6 +3,9 @@
 
 #include "lib/window_texts.hpp"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace uxa {
@@ -74,6 +77,37 @@ TEST(WindowTexts, TitleThePageDialogsWithTheAppNameWhateverTheAddress) {
        {"https://app.uxa.fr/", "http://127.0.0.1:47831/connexion-bureau?code=SECRET123"}) {
     EXPECT_EQ(main_window_texts(parsed(address)).dialog_title, "Uxa") << address;
   }
+}
+
+// The shell puts the file, the counts and the sizes where these patterns say; a pattern
+// without its part would leave the user, or a screen reader, without it.
+TEST(WindowTexts, EveryPatternHoldsThePartsTheShellFillsIn) {
+  const shell::WindowTexts texts = main_window_texts(parsed("https://app.uxa.fr/"));
+  const struct {
+    const char* field;
+    const std::string& pattern;
+    std::vector<const char*> parts;
+  } cases[] = {
+      {"find_count", texts.find_count, {"{current}", "{total}"}},
+      {"download_open", texts.download_open, {"{name}"}},
+      {"download_show_in_folder", texts.download_show_in_folder, {"{name}"}},
+      {"download_cancel", texts.download_cancel, {"{name}"}},
+      {"download_close", texts.download_close, {"{name}"}},
+      {"download_progress", texts.download_progress, {"{received}", "{size}", "{percent}"}},
+      {"download_received", texts.download_received, {"{received}"}},
+      {"downloads_more", texts.downloads_more, {"{count}"}},
+      {"data_units[0]", texts.data_units[0], {"{size}"}},
+      {"data_units[1]", texts.data_units[1], {"{size}"}},
+      {"data_units[2]", texts.data_units[2], {"{size}"}},
+      {"data_units[3]", texts.data_units[3], {"{size}"}},
+  };
+  for (const auto& c : cases) {
+    for (const char* part : c.parts)
+      EXPECT_NE(c.pattern.find(part), std::string::npos) << c.field << ": " << part;
+  }
+  // Said as it is, with no number to put in.
+  EXPECT_EQ(texts.downloads_one_more.find('{'), std::string::npos);
+  EXPECT_FALSE(texts.decimal_separator.empty());
 }
 
 }  // namespace
