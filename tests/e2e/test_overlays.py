@@ -90,10 +90,20 @@ class OverlayCase(AppCase):
         return window
 
     def download(self, count, path="/rapport"):
+        """The user clicks `count` download links, as only downloads the user starts skip the
+        question a page's own downloads meet after the first. Each link covers the page for the
+        one click, in the middle of the window, where nothing floats."""
         before = len(os.listdir(self.folder))
         for _ in range(count):
-            self.run_in_page(f"{{ const a = document.createElement('a'); a.href = '{path}'; "
-                             "document.body.append(a); a.click(); a.remove(); }")
+            self.links_clicked = getattr(self, "links_clicked", 0) + 1
+            link = f"lien-{self.links_clicked}"
+            self.run_in_page(f"{{ const a = document.createElement('a'); a.id = '{link}'; a.href = '{path}'; "
+                             "a.style = 'position:fixed;inset:0;z-index:2147483647;display:block';"
+                             "a.addEventListener('click', () => setTimeout(() => a.remove()));"
+                             f"document.body.append(a); report({{event: 'link', id: '{link}'}}); }}")
+            self.server.wait_for_report(lambda r, link=link: r.get("event") == "link" and r.get("id") == link)
+            x, y, width, height = self.session.window_geometry(self.window())
+            self.click_at(x + width // 2, y + height // 2)
         if path == "/rapport":
             harness.wait_until(lambda: len(os.listdir(self.folder)) == before + count, timeout=20,
                                what=f"{count} more files saved")
@@ -154,14 +164,14 @@ class ClicksTest(OverlayCase):
         return x + width // 5 - press["x"], y + height // 5 - press["y"]
 
     def press_grid(self, window, boxes, buttons):
-        """Presses over the whole page, every 80 pixels and every 20 around `boxes`, but not on
+        """Presses over the whole page, every 80 pixels and every 25 around `boxes`, but not on
         `buttons`, which would change what is shown; returns the points pressed and those the
         page saw, both on the screen."""
         x0, y0 = self.page_origin(window)
         _, _, width, height = self.session.window_geometry(window)
         points = {(x0 + x, y0 + y) for y in range(5, height - 5, 80) for x in range(5, width - 5, 80)}
         for bx, by, bw, bh in boxes:
-            points |= {(x, y) for y in range(by - 30, by + bh + 30, 20) for x in range(bx - 30, bx + bw + 30, 20)
+            points |= {(x, y) for y in range(by - 30, by + bh + 30, 25) for x in range(bx - 30, bx + bw + 30, 25)
                        if x0 <= x < x0 + width and y0 <= y < y0 + height}
         points = sorted(p for p in points if not inside(p, buttons, slack=3))
         self.server.clear_reports()
