@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "guard.hpp"
+#include "instance_guard.hpp"
 #include "listener.hpp"
 #include "protocol.hpp"
 #include "socket_place.hpp"

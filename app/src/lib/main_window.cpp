@@ -1,7 +1,7 @@
 #include "lib/main_window.hpp"
 
 #include "lib/bridge_script.hpp"
-#include "lib/window_texts.hpp"
+#include "lib/main_window_texts.hpp"
 #include "policy/navigation_policy.hpp"
 
 namespace uxa {

@@ -7,7 +7,7 @@
 #include "lib/main_window.hpp"
 #include "lib/presentation.hpp"
 #include "lib/setup.hpp"
-#include "lib/shortcut.hpp"
+#include "lib/toggle_shortcut.hpp"
 #include "product/product_configuration.hpp"
 #include "shell/deep_links.hpp"
 #include "shell/global_shortcuts.hpp"

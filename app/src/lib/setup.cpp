@@ -1,10 +1,10 @@
 #include "lib/setup.hpp"
 
 #include "lib/app_address.hpp"
-#include "lib/deep_links.hpp"
+#include "lib/link_listener.hpp"
 #include "lib/main_window.hpp"
-#include "lib/shortcut.hpp"
-#include "lib/tray.hpp"
+#include "lib/toggle_shortcut.hpp"
+#include "lib/tray_menu.hpp"
 
 namespace uxa {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "embedded.hpp"
+#include "product/embedded.hpp"
 #include "uxa/product_constants.hpp"
 
 namespace uxa {

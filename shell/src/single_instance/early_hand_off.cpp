@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bus_start.hpp"
-#include "guard.hpp"
+#include "instance_guard.hpp"
 #include "protocol.hpp"
 #include "socket_place.hpp"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bus_start.hpp"
-#include "guard.hpp"
+#include "instance_guard.hpp"
 #include "listener.hpp"
 #include "protocol.hpp"
 #include "shell/app.hpp"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "lib/run.hpp"
-#include "lib/shortcut.hpp"
+#include "lib/toggle_shortcut.hpp"
 #include "shell/single_instance.hpp"
 
 namespace uxa::testing {

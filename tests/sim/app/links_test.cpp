@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_on_sim.hpp"
-#include "guard.hpp"
+#include "instance_guard.hpp"
 #include "protocol.hpp"
 #include "shell/deep_links.hpp"
 

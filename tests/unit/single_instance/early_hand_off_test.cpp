@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "guard.hpp"
 #include "instance_fixture.hpp"
+#include "instance_guard.hpp"
 #include "socket_place.hpp"
 
 namespace shell::single_instance {

@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "guard.hpp"
+#include "instance_guard.hpp"
 #include "protocol.hpp"
 
 int main(int argc, char** argv) {

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "guard.hpp"
+#include "instance_guard.hpp"
 
 namespace shell::single_instance::testing {
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "guard.hpp"
 #include "instance_fixture.hpp"
+#include "instance_guard.hpp"
 #include "posix/io.hpp"
 
 namespace shell::single_instance {

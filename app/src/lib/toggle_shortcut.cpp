@@ -1,4 +1,4 @@
-#include "lib/shortcut.hpp"
+#include "lib/toggle_shortcut.hpp"
 
 #include <cstdio>
 #include <string>

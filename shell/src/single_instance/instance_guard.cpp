@@ -1,4 +1,4 @@
-#include "guard.hpp"
+#include "instance_guard.hpp"
 
 #include <array>
 #include <cerrno>

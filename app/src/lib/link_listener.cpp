@@ -1,4 +1,4 @@
-#include "lib/deep_links.hpp"
+#include "lib/link_listener.hpp"
 
 #include "lib/app_address.hpp"
 #include "lib/fatal.hpp"

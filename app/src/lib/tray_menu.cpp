@@ -1,4 +1,4 @@
-#include "lib/tray.hpp"
+#include "lib/tray_menu.hpp"
 
 #include "lib/login_item.hpp"
 #include "lib/presentation.hpp"

@@ -1,4 +1,4 @@
-#include "lib/window_texts.hpp"
+#include "lib/main_window_texts.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The French words of the main window's furniture, and the page shown while the hosted
 // application cannot be reached.
 
-#include "lib/window_texts.hpp"
+#include "lib/main_window_texts.hpp"
 
 #include <string>
 #include <vector>
