@@ -510,7 +510,9 @@ class ActivationTest(AppCase):
                        check=True, timeout=90)
 
     def test_opens_with_a_hundred_thousand_links_keep_the_app_small_and_the_last_link_counts(self):
-        app = self.start_app("--au-demarrage")
+        # AddressSanitizer's quarantine would keep what a call freed from the next one, and so
+        # make memory reused look like memory lost; other builds ignore the setting.
+        app = self.start_app("--au-demarrage", env={"ASAN_OPTIONS": "detect_leaks=0:quarantine_size_mb=0"})
         # A first link settles what a sign-in page costs, so only the long lists' cost is left.
         self.open_through_the_bus(["uxa://auth?code=premier-lien"])
         self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=premier-lien")
