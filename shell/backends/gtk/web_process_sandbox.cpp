@@ -48,8 +48,8 @@ bool bubblewrap_works() {
   std::array<gchar*, 1> no_environment = {nullptr};
   gint status = 0;
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): GLib takes argv as char** and leaves it as it is
-  if (g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), no_environment.data(), flags, nullptr, nullptr, nullptr, nullptr,
-                   &status, nullptr) == FALSE) {
+  if (g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), no_environment.data(), flags, nullptr, nullptr,
+                   nullptr, nullptr, &status, nullptr) == FALSE) {
     return false;
   }
   return g_spawn_check_wait_status(status, nullptr) != FALSE;
