@@ -241,6 +241,19 @@ class FindBarTest(OverlayCase):
     def button(self, name):
         return self.wait_showing("push button", name)[0]
 
+    def test_the_bar_is_made_on_the_first_ctrl_f_and_takes_the_typing_at_once(self):
+        window = self.start()
+        ClicksTest.page_origin(self, window)
+        bar_names = {"Rechercher dans la page", "Résultat précédent", "Résultat suivant", "Fermer la recherche"}
+        # Not even hidden: a window that never searches pays nothing for the bar.
+        self.assertEqual([node for node in self.tree() if node["name"] in bar_names], [])
+        self.session.xdotool("key", "ctrl+f")
+        self.session.xdotool("type", "--delay", "30", "ornithorynque")  # without waiting for the bar
+        self.status("1 sur 5")
+        self.session.screenshot("find-bar-first")
+        field = [node for node in self.tree() if node["role"] == "text" and node["showing"] and node["depth"] > 3]
+        self.assertEqual([node["name"] for node in field], ["Rechercher dans la page"])
+
     def test_the_bar_counts_the_matches_and_its_buttons_step_through_them_and_close_it(self):
         window = self.start()
         ClicksTest.page_origin(self, window)  # the page has the keys

@@ -33,9 +33,9 @@ extern "C" __attribute__((visibility("default"))) shell::platform::Platform* she
     std::string* error) {
   static_assert(std::is_same_v<decltype(&shell_create_platform), shell::platform::CreatePlatformFunction>);
   try {
+    shell::gtk::begin_sandbox_trial();  // first, to have the most time
     name_program_after_executable();
     shell::gtk::choose_rendering_mode();
-    shell::gtk::begin_sandbox_trial();
     if (gtk_init_check(nullptr, nullptr) == FALSE) {
       if (error != nullptr) {
         *error = "cannot open a display";

@@ -4,10 +4,11 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
-#include <sys/wait.h>
 
 #include <glib.h>
 #include <webkit2/webkit2.h>
+
+#include "background_check.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -25,19 +26,8 @@ bool& media_registry_redirected() {
   return redirected;
 }
 
-struct Trial {
-  std::optional<GPid> running;  // the trial's process, until it is waited for
-  bool worked = false;
-};
-
-Trial& trial() {
-  static Trial state;  // main thread only
-  return state;
-}
-
-}  // namespace
-
-void begin_sandbox_trial() {
+// Runs on the trial's own thread: the spawn and the wait stay off the toolkit's start.
+bool bubblewrap_works() {
   std::array<const char*, 14> argv = {kBubblewrap,
                                       "--ro-bind",
                                       "/",
@@ -52,26 +42,33 @@ void begin_sandbox_trial() {
                                       "--unshare-uts",
                                       "/bin/true",
                                       nullptr};
-  GPid pid = 0;
-  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                              G_SPAWN_STDERR_TO_DEV_NULL);
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+  // An environment of its own: the main thread sets variables meanwhile, and reading the
+  // process's own while it changes is a race. Neither program reads one.
+  std::array<gchar*, 1> no_environment = {nullptr};
+  gint status = 0;
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): GLib takes argv as char** and leaves it as it is
-  if (g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr, flags, nullptr, nullptr, &pid,
-                    nullptr) != FALSE) {
-    trial().running = pid;
+  if (g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), no_environment.data(), flags, nullptr, nullptr,
+                   nullptr, nullptr, &status, nullptr) == FALSE) {
+    return false;
   }
+  return g_spawn_check_wait_status(status, nullptr) != FALSE;
+}
+
+std::optional<BackgroundCheck>& trial() {
+  static std::optional<BackgroundCheck> check;  // begun and asked on the main thread
+  return check;
+}
+
+}  // namespace
+
+void begin_sandbox_trial() {
+  trial().emplace(&bubblewrap_works);
 }
 
 void confine_web_processes(WebKitWebContext* context) {
-  Trial& state = trial();
-  if (state.running) {
-    int status = 0;
-    const pid_t waited = waitpid(*state.running, &status, 0);
-    g_spawn_close_pid(*state.running);
-    state.running.reset();
-    state.worked = waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  if (state.worked && webkit_web_context_get_sandbox_enabled(context) == FALSE) {
+  const bool worked = trial() && trial()->answer();
+  if (worked && webkit_web_context_get_sandbox_enabled(context) == FALSE) {
     webkit_web_context_set_sandbox_enabled(context, TRUE);
   }
 }

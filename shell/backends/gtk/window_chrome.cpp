@@ -42,7 +42,7 @@ WindowChrome::WindowChrome(GtkWindow* window, WebKitWebView* view, const platfor
       events_(events),
       close_(std::move(close)),
       overlay_(gtk_overlay_new()),
-      find_bar_(view, spec.texts),
+      texts_(spec.texts),
       load_recovery_(view, spec.url, spec.texts.unreachable_page),
       crash_recovery_(view, spec.texts),
       arrow_keys_(view, [this](const Shortcut& pressed) { key_left_to_the_window(pressed); }),
@@ -51,7 +51,6 @@ WindowChrome::WindowChrome(GtkWindow* window, WebKitWebView* view, const platfor
   add_style_once();
   show_only_working_context_items(view_);
   gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
-  float_over(GTK_OVERLAY(overlay_), find_bar_.widget());
   float_over(GTK_OVERLAY(overlay_), crash_recovery_.widget());
   gtk_container_add(GTK_CONTAINER(window_), overlay_);
   gtk_widget_show(GTK_WIDGET(view_));
@@ -149,7 +148,7 @@ void WindowChrome::perform(WindowRole role) {
       }
       break;
     case WindowRole::find:
-      find_bar_.open();
+      open_find_bar();
       break;
     case WindowRole::close:
       close_();
@@ -177,6 +176,16 @@ void WindowChrome::reload(bool bypass_cache) {
       webkit_web_view_reload(view_);
     }
   }
+}
+
+void WindowChrome::open_find_bar() {
+  if (!find_bar_) {
+    find_bar_.emplace(view_, texts_);
+    float_over(GTK_OVERLAY(overlay_), find_bar_->widget());
+    // Beneath the other furniture, where it was when every window had one from the start.
+    gtk_overlay_reorder_overlay(GTK_OVERLAY(overlay_), find_bar_->widget(), 0);
+  }
+  find_bar_->open();
 }
 
 void WindowChrome::toggle_fullscreen() {

@@ -5,6 +5,7 @@
 // of pages that fail to load or whose process dies, and the dialogs and menu a page opens.
 
 #include <functional>
+#include <optional>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -46,13 +47,15 @@ class WindowChrome {
   void perform(WindowRole role);
   void reload(bool bypass_cache);
   void toggle_fullscreen();
+  void open_find_bar();
 
   GtkWindow* window_;
   WebKitWebView* view_;
   platform::WindowEvents& events_;
   std::function<void()> close_;
   GtkWidget* overlay_;
-  FindBar find_bar_;
+  WindowTexts texts_;
+  std::optional<FindBar> find_bar_;  // built when first opened: most windows never search
   LoadRecovery load_recovery_;
   CrashRecovery crash_recovery_;
   ArrowKeys arrow_keys_;
