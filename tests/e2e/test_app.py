@@ -625,6 +625,39 @@ class TrayTest(AppCase):
         harness.wait_until(self.is_shown, what="the window on screen")
         self.server.wait_for_report(lambda r: r.get("event") == "focus")
 
+    def test_open_brings_the_window_forward_with_the_token_the_host_gave_just_before(self):
+        app = self.start_app()
+        name = self.item_name(app)
+
+        def hide():
+            self.session.wmctrl("-c", "Uxa")
+            harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+
+        def give(token):
+            self.session.gdbus_call(name, "/StatusNotifierItem",
+                                    "org.kde.StatusNotifierItem.ProvideXdgActivationToken", f"'{token}'")
+
+        hide()
+        give("jeton-plateau-1")
+        self.choose(app, "Ouvrir Uxa")
+        harness.wait_until(self.is_shown, what="the window back")
+        harness.wait_until(lambda: self.startup_id() == "jeton-plateau-1", what="the window carrying the token")
+
+        # A token is spent by the click that follows it, whatever that click does: a later
+        # click without one of its own does not bring the window forward with it.
+        for spent_by in ("Lancer à l'ouverture de session", None):
+            with self.subTest(spent_by=spent_by):
+                hide()
+                give("jeton-plateau-perime")
+                if spent_by:
+                    self.choose(app, spent_by)
+                else:
+                    time.sleep(6)  # past the token's lifetime
+                self.choose(app, "Ouvrir Uxa")
+                harness.wait_until(self.is_shown, what="the window back")
+                time.sleep(0.5)
+                self.assertEqual(self.startup_id(), "jeton-plateau-1")
+
     def test_the_login_item_is_written_and_removed_with_the_check_mark(self):
         app = self.start_app()
         self.choose(app, "Lancer à l'ouverture de session")
