@@ -822,6 +822,54 @@ class WindowManagerKeysTest(AppCase):
             "l'application"])
 
 
+class PortalRefusalCase(AppCase):
+    """An X11 session whose desktop portal offers global shortcuts and then refuses Alt+Space:
+    the key grab, which X11 allows, stands in."""
+
+    window_manager_keys = False
+    FAILURE = "[uxa] raccourci ⌥ Espace indisponible : "
+
+    @classmethod
+    def open_session(cls):
+        return harness.start_session(window_manager_keys=cls.window_manager_keys, shortcuts_portal=True)
+
+    def refused_by_the_portal(self):
+        """The app started, once the portal has refused it the shortcut."""
+        backend = self.session.start_shortcuts_portal("cancel")
+        self.addCleanup(backend.stop)
+        app = self.start_app()
+        self.assertEqual(backend.wait_for_line("bind "), "bind ALT+space|Afficher ou masquer Uxa|ALT+space")
+        return app
+
+
+class PortalRefusalTest(PortalRefusalCase):
+    def test_alt_space_toggles_the_window_through_the_key_grab_and_nothing_is_reported(self):
+        app = self.refused_by_the_portal()
+        harness.wait_until(self.is_shown, what="the window on screen")
+        self.session.xdotool("windowactivate", "--sync", self.window())
+        self.session.xdotool("key", "alt+space")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden by Alt+Space")
+        self.session.xdotool("key", "alt+space")
+        harness.wait_until(self.is_shown, what="the window back")
+        self.assertEqual([line for line in app.errors if line.startswith("[uxa]")], [])
+
+
+class PortalRefusalKeysTakenTest(PortalRefusalCase):
+    """The same, with the window manager holding Alt+Space too: one line, about the grab."""
+
+    window_manager_keys = True
+
+    def test_the_last_failure_is_reported_once(self):
+        app = self.refused_by_the_portal()
+        harness.wait_until(lambda: any(line.startswith(self.FAILURE) for line in app.errors),
+                           what="the shortcut message")
+        time.sleep(1)  # a second line would come at once
+        self.assertEqual([line for line in app.errors if line.startswith("[uxa]")], [
+            self.FAILURE + "Alt+Espace est déjà pris par le bureau ou par une autre application ; libérez cette "
+            "combinaison dans les réglages du clavier du bureau ou du gestionnaire de fenêtres, puis relancez "
+            "l'application"])
+
+
 class GeometryTest(AppCase):
     def setUp(self):
         super().setUp()

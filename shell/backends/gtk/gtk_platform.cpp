@@ -7,6 +7,10 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <gdk/gdkx.h>
+// Xlib names a macro after the shell's status type.
+#undef Status
+
 #include "default_handler.hpp"
 #include "gtk_window.hpp"
 #include "guarded.hpp"
@@ -200,7 +204,14 @@ void GtkPlatform::register_shortcut(const platform::ShortcutSpec& spec, std::fun
   }
   portal_shortcuts_->when_known([this, spec, done = std::move(done)](bool offered) mutable {
     if (offered) {
-      portal_shortcuts_->bind(spec, std::move(done));
+      // A portal that refuses or fails is not the last word where X11 is there: the key
+      // grab may still get the combination, and only its failure is then worth telling.
+      portal_shortcuts_->bind(spec, [this, shortcut = spec.shortcut, done = std::move(done)](Status bound) {
+        if (!bound && GDK_IS_X11_DISPLAY(gdk_display_get_default()) != FALSE) {
+          bound = grab_key(shortcut);
+        }
+        done(std::move(bound));
+      });
     } else {
       done(grab_key(spec.shortcut));
     }
