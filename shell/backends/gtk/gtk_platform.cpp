@@ -145,6 +145,8 @@ Result<std::vector<Monitor>> GtkPlatform::monitors() {
     GdkMonitor* monitor = gdk_display_get_monitor(display, index);
     GdkRectangle area{};
     gdk_monitor_get_geometry(monitor, &area);
+    GdkRectangle work{};
+    gdk_monitor_get_workarea(monitor, &work);
     const int scale = gdk_monitor_get_scale_factor(monitor);
     const char* model = gdk_monitor_get_model(monitor);
     Monitor entry;
@@ -153,6 +155,9 @@ Result<std::vector<Monitor>> GtkPlatform::monitors() {
     entry.size = PhysicalSize{static_cast<std::uint32_t>(area.width * scale),
                               static_cast<std::uint32_t>(area.height * scale)};
     entry.scale_factor = scale;
+    entry.work_position = PhysicalPosition{work.x * scale, work.y * scale};
+    entry.work_size = PhysicalSize{static_cast<std::uint32_t>(work.width * scale),
+                                   static_cast<std::uint32_t>(work.height * scale)};
     result.push_back(std::move(entry));
   }
   return result;
