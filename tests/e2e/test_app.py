@@ -963,6 +963,69 @@ Notification.requestPermission().then(value => {
 """
 
 
+class SmallScreenTest(AppCase):
+    """A screen 800 pixels high, shorter than the window's opening size: the whole window,
+    frame and title bar included, stays on it."""
+
+    @classmethod
+    def open_session(cls):
+        return harness.start_session(screen="1280x800")
+
+    def setUp(self):
+        super().setUp()
+        if os.path.exists(self.state_file()):
+            os.remove(self.state_file())
+
+    def outer_frame(self, window):
+        """(x, y, width, height) of the window with the frame the window manager put around it.
+        xdotool counts the frame's offset twice in a reparenting window manager's frame, so
+        the place is xwininfo's."""
+        shown = self.session.run(["xwininfo", "-id", window]).stdout
+        x, y, width, height = (int(re.search(rf"{label}:\s+(-?\d+)", shown).group(1)) for label in (
+            "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        shown = self.session.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"]).stdout
+        match = re.search(r"= (\d+), (\d+), (\d+), (\d+)", shown)
+        left, right, top, bottom = (int(value) for value in match.groups()) if match else (0, 0, 0, 0)
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def on_screen(self):
+        x, y, width, height = self.outer_frame(self.window())
+        return x >= 0 and y >= 0 and x + width <= 1280 and y + height <= 800
+
+    def save(self, **geometry):
+        os.makedirs(os.path.dirname(self.state_file()), exist_ok=True)
+        record = {"width": 900, "height": 600, "x": 100, "y": 100, "prev_x": 0, "prev_y": 0, "maximized": False,
+                  "visible": True, "decorated": True, "fullscreen": False, **geometry}
+        with open(self.state_file(), "w", encoding="utf-8") as state:
+            json.dump({"main": record}, state)
+
+    def test_the_window_stays_within_the_screen(self):
+        cases = [("the opening size", None),
+                 ("a saved size larger than the screen", {"width": 1600, "height": 1100, "x": 20, "y": 20}),
+                 ("a saved place hanging off the screen", {"width": 800, "height": 600, "x": 900, "y": 500})]
+        for what, saved in cases:
+            with self.subTest(what):
+                if saved:
+                    self.save(**saved)
+                elif os.path.exists(self.state_file()):
+                    os.remove(self.state_file())
+                self.start_app()
+                try:
+                    harness.wait_until(self.on_screen, what=f"the whole window on the screen, now at "
+                                                            f"{self.outer_frame(self.window())}")
+                    self.session.screenshot("small-screen-" + what.replace(" ", "-"))
+                    if saved:
+                        _, _, width, height = self.session.window_geometry(self.window())
+                        if saved["width"] < 1280 and saved["height"] < 800:
+                            self.assertEqual((width, height), (saved["width"], saved["height"]))
+                        else:
+                            # Reduced to the screen (the wait above), and no further.
+                            self.assertGreater(width, 1200)
+                            self.assertGreater(height, 700)
+                finally:
+                    self.stop_apps()
+
+
 class NotificationsTest(AppCase):
     """Web notifications: the app's own origin reaches the desktop's notification service,
     nothing else does, and a click comes back to the window and the page."""
