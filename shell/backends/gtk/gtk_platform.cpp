@@ -3,11 +3,10 @@
 #include <csignal>
 #include <utility>
 
+#include <gdk/gdkx.h>
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-
-#include <gdk/gdkx.h>
 // Xlib names a macro after the shell's status type.
 #undef Status
 
@@ -174,16 +173,16 @@ Result<std::shared_ptr<platform::NativeMenu>> GtkPlatform::create_menu(
 }
 
 Result<std::unique_ptr<platform::NativeTray>> GtkPlatform::create_tray(const platform::TraySpec& spec) {
-  return Tray::create(spec, [this](std::string_view tray_id, std::string_view item_id,
-                                   std::string activation_token) {
-    if (events_ == nullptr) {
-      return;
-    }
-    pending_activation_->keep(std::move(activation_token));
-    events_->menu_item_chosen(tray_id, item_id);
-    // A choice that brought nothing forward leaves no token for an unrelated request.
-    static_cast<void>(pending_activation_->take());
-  });
+  return Tray::create(
+      spec, [this](std::string_view tray_id, std::string_view item_id, std::string activation_token) {
+        if (events_ == nullptr) {
+          return;
+        }
+        pending_activation_->keep(std::move(activation_token));
+        events_->menu_item_chosen(tray_id, item_id);
+        // A choice that brought nothing forward leaves no token for an unrelated request.
+        static_cast<void>(pending_activation_->take());
+      });
 }
 
 void GtkPlatform::shortcut_fired(const Shortcut& shortcut, ShortcutState state) {

@@ -59,9 +59,11 @@ GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, const platfo
   DownloadPanel::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()), spec.texts);
   maximizer_ = std::make_unique<MaximizeAfterResize>(window_.get());
   keeper_ = std::make_unique<KeepOnWorkArea>(
-      window_.get(), spec.min_inner_size ? PhysicalSize{static_cast<std::uint32_t>(logical_dimension(spec.min_inner_size->width)),
-                                                        static_cast<std::uint32_t>(logical_dimension(spec.min_inner_size->height))}
-                                         : PhysicalSize{});
+      window_.get(),
+      spec.min_inner_size
+          ? PhysicalSize{static_cast<std::uint32_t>(logical_dimension(spec.min_inner_size->width)),
+                         static_cast<std::uint32_t>(logical_dimension(spec.min_inner_size->height))}
+          : PhysicalSize{});
   DownloadQuestion::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()), spec.texts);
   connect_signal(window_.get(), "delete-event", &GtkNativeWindow::on_delete, this);
   connect_signal(window_.get(), "configure-event", &GtkNativeWindow::on_configure, this);

@@ -7,7 +7,7 @@
 namespace shell::gtk {
 namespace {
 
-constexpr gint64 kCheckingTimeUs = 2 * G_USEC_PER_SEC;
+constexpr gint64 kCheckingTimeUs = gint64{2} * G_USEC_PER_SEC;
 constexpr guint kSettlingMs = 150;
 
 std::uint32_t side(int logical) {
@@ -72,7 +72,8 @@ void KeepOnWorkArea::bring_within() {
   }
   // The desktop places maximized and full-screen windows itself.
   const GdkWindowState state = gdk_window_get_state(native);
-  if ((state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED)) != 0) {
+  if ((state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED)) !=
+      0) {
     return;
   }
   GdkMonitor* screen = gdk_display_get_monitor_at_window(gdk_window_get_display(native), native);
@@ -94,7 +95,8 @@ void KeepOnWorkArea::bring_within() {
   monitor.size = PhysicalSize{side(bounds.width), side(bounds.height)};
   monitor.work_position = PhysicalPosition{work.x, work.y};
   monitor.work_size = PhysicalSize{side(work.width), side(work.height)};
-  const window_state::Placement now{PhysicalPosition{outer.x, outer.y}, PhysicalSize{side(width), side(height)}};
+  const window_state::Placement now{PhysicalPosition{outer.x, outer.y},
+                                    PhysicalSize{side(width), side(height)}};
   const PhysicalSize frame{side(outer.width - width), side(outer.height - height)};
   const window_state::Placement kept = window_state::keep_within_work_area(now, frame, minimum_, monitor);
   if (kept.size != now.size) {

@@ -22,7 +22,7 @@ constexpr int kRegistrationTimeoutMs = 10000;
 
 // A host hands over its token just before the click it stands for; one left over from an
 // earlier click must not bring the window forward for a later, unrelated one.
-constexpr gint64 kActivationTokenLifetimeUs = 5 * G_USEC_PER_SEC;
+constexpr gint64 kActivationTokenLifetimeUs = gint64{5} * G_USEC_PER_SEC;
 
 constexpr const char* kIntrospection = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">

@@ -20,8 +20,8 @@ namespace shell::gtk {
 class Tray final : public platform::NativeTray {
  public:
   // `activation_token`: the host's token for the click, or empty.
-  using Chosen = std::function<void(std::string_view tray_id, std::string_view item_id,
-                                    std::string activation_token)>;
+  using Chosen =
+      std::function<void(std::string_view tray_id, std::string_view item_id, std::string activation_token)>;
 
   static Result<std::unique_ptr<platform::NativeTray>> create(const platform::TraySpec& spec, Chosen chosen);
 

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "geometry_rules.hpp"
-
 #include "guard.hpp"
 #include "local_pages.hpp"
 #include "web_session.hpp"
@@ -188,8 +187,8 @@ void fit_to_work_area(platform::WindowSpec& spec, const std::vector<Monitor>& mo
   };
   const PhysicalSize size = physical(spec.inner_size);
   const PhysicalSize minimum = spec.min_inner_size ? physical(*spec.min_inner_size) : PhysicalSize{};
-  const window_state::Placement kept =
-      window_state::keep_within_work_area(window_state::Placement{monitor.position, size}, {}, minimum, monitor);
+  const window_state::Placement kept = window_state::keep_within_work_area(
+      window_state::Placement{monitor.position, size}, {}, minimum, monitor);
   if (kept.size.width < size.width) spec.inner_size.width = kept.size.width / scale;
   if (kept.size.height < size.height) spec.inner_size.height = kept.size.height / scale;
 }

@@ -25,7 +25,8 @@ namespace shell::window_state {
 // on a monitor. Left and top edges belong to a monitor, right and bottom edges do not.
 bool reaches_a_monitor(PhysicalPosition position, PhysicalSize size, std::span<const Monitor> monitors);
 // The first monitor that such a window reaches, or none.
-const Monitor* monitor_reached(PhysicalPosition position, PhysicalSize size, std::span<const Monitor> monitors);
+const Monitor* monitor_reached(PhysicalPosition position, PhysicalSize size,
+                               std::span<const Monitor> monitors);
 
 struct Placement {
   PhysicalPosition position;  // of the outer frame
@@ -37,7 +38,8 @@ struct Placement {
 // `monitor`: reduced until it fits, though never below `minimum`, then moved in as far as
 // it must. One larger than the area even at its minimum goes to the area's top left
 // corner, where its title bar can still be reached.
-Placement keep_within_work_area(Placement window, PhysicalSize frame, PhysicalSize minimum, const Monitor& monitor);
+Placement keep_within_work_area(Placement window, PhysicalSize frame, PhysicalSize minimum,
+                                const Monitor& monitor);
 
 // The largest window side the toolkits under the shell take: GTK's limit, which is also the
 // X11 coordinate range. A larger request fails or leaves the window in a broken state.
@@ -92,7 +94,8 @@ Status apply_record(const W& window, const WindowRecord& record, std::uint8_t fl
     if (reached != nullptr) {
       // Reachable is not enough: a window hanging over the area's edge, or larger than it,
       // hides its title bar or its borders, and comes back within the area.
-      const Placement kept = keep_within_work_area(Placement{place, size}, PhysicalSize{}, PhysicalSize{}, *reached);
+      const Placement kept =
+          keep_within_work_area(Placement{place, size}, PhysicalSize{}, PhysicalSize{}, *reached);
       size = kept.size;
       if (Status status = window.set_position(kept.position); !status) return status;
     }

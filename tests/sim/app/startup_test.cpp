@@ -74,8 +74,8 @@ void expect_page_loads_first(const Sim& desktop, const Sim::WindowState& main, b
   for (std::size_t index = 0; index < load; ++index)
     before_load.push_back(log[index].operation);
   // The monitors are a question the desktop answers at once, for the window's opening size.
-  EXPECT_EQ(before_load,
-            (std::vector<std::string>{"set_web_session", "register_local_scheme", "monitors", "create_window"}));
+  EXPECT_EQ(before_load, (std::vector<std::string>{"set_web_session", "register_local_scheme", "monitors",
+                                                   "create_window"}));
 
   if (shown) {
     ASSERT_TRUE(main.first_shown_after.has_value());
@@ -132,8 +132,9 @@ TEST_F(Startup, TheWindowOpensWithinTheWorkAreaOfASmallScreen) {
     shell::LogicalSize opened;
   };
   const Case cases[] = {
-      {"800 pixels high, a panel taking 30", {.name = "laptop", .size = {1280, 800}, .work_position = {0, 30},
-                                              .work_size = {1280, 770}}, {1200, 770}},
+      {"800 pixels high, a panel taking 30",
+       {.name = "laptop", .size = {1280, 800}, .work_position = {0, 30}, .work_size = {1280, 770}},
+       {1200, 770}},
       {"twice as dense", {.name = "dense", .size = {2000, 1600}, .scale_factor = 2.0}, {1000, 800}},
       {"smaller than the minimum", {.name = "tiny", .size = {300, 400}}, {400, 560}},
       {"room enough", {.name = "large", .size = {1920, 1080}}, {1200, 820}},
