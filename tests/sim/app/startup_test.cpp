@@ -127,7 +127,7 @@ TEST_F(Startup, TheWindowGetsExactlyItsSettings) {
 // The window opens no larger than the work area of a small screen, down to its minimum.
 TEST_F(Startup, TheWindowOpensWithinTheWorkAreaOfASmallScreen) {
   struct Case {
-    const char* what;
+    const char* what = "";
     shell::Monitor monitor;
     shell::LogicalSize opened;
   };
