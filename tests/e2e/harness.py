@@ -115,9 +115,15 @@ class Process:
 
 
 class Session:
-    """A virtual desktop: display, window manager, session bus and a private home."""
+    """A virtual desktop: display, window manager, session bus and a private home. `screen`
+    is the display's width x height; with `shortcuts_portal` the desktop portal serves the
+    global shortcuts through our test backend (start_shortcuts_portal)."""
 
-    def __init__(self, window_manager=True, window_manager_keys=False):
+    DESKTOP = "uxatest"
+
+    def __init__(self, window_manager=True, window_manager_keys=False, screen="1280x1024",
+                 shortcuts_portal=False):
+        self._screen = screen
         self._processes = []
         self._dbus_pid = None
         self.root = tempfile.mkdtemp(prefix="uxa-e2e-")
@@ -126,6 +132,8 @@ class Session:
             self.display = self._start_display()
             self.env["DISPLAY"] = self.display
             self._before_bus()
+            if shortcuts_portal:
+                self._prefer_shortcuts_portal()
             self._start_bus()
             if window_manager:
                 self._configure_window_manager(keep_keys=window_manager_keys)
@@ -165,6 +173,25 @@ class Session:
     def _before_bus(self):
         """What a kind of session sets up before its bus starts (the bus's environment)."""
 
+    def _prefer_shortcuts_portal(self):
+        self.env["XDG_CURRENT_DESKTOP"] = self.DESKTOP
+        portals = os.path.join(self.env["XDG_CONFIG_HOME"], "xdg-desktop-portal")
+        os.makedirs(portals, exist_ok=True)
+        with open(os.path.join(portals, "portals.conf"), "w", encoding="utf-8") as config:
+            config.write(f"[preferred]\norg.freedesktop.impl.portal.GlobalShortcuts={self.DESKTOP}\n")
+
+    def start_shortcuts_portal(self, answer="grant"):
+        """Our backend of the global-shortcuts portal, answering as `answer` says (see
+        shortcuts_portal_backend.py); the desktop portal itself starts when a client asks."""
+        with open(os.path.join(self.env["XDG_DESKTOP_PORTAL_DIR"], f"{self.DESKTOP}.portal"), "w",
+                  encoding="utf-8") as entry:
+            entry.write("[portal]\nDBusName=org.freedesktop.impl.portal.desktop.uxatest\n"
+                        f"Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\nUseIn={self.DESKTOP}\n")
+        backend = self.spawn(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "shortcuts_portal_backend.py"),
+                              "--answer", answer], stdin=True)
+        backend.wait_for_line("ready")
+        return backend
+
     def _configure_window_manager(self, keep_keys=False):
         # The stock configuration binds keys of its own (Alt+Space opens its window menu), which
         # would take the global shortcuts under test; the session's window manager binds none
@@ -193,7 +220,7 @@ class Session:
                 continue
             read_end, write_end = os.pipe()
             popen = subprocess.Popen(
-                ["Xvfb", f":{number}", "-noreset", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                ["Xvfb", f":{number}", "-noreset", "-displayfd", str(write_end), "-screen", "0", f"{self._screen}x24",
                  "-nolisten", "tcp"],
                 env=self.env, pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 start_new_session=True)
@@ -358,8 +385,9 @@ class SilentServer:
             connection.close()
 
 
-def start_session(window_manager=True, window_manager_keys=False):
-    return Session(window_manager=window_manager, window_manager_keys=window_manager_keys)
+def start_session(window_manager=True, window_manager_keys=False, screen="1280x1024", shortcuts_portal=False):
+    return Session(window_manager=window_manager, window_manager_keys=window_manager_keys, screen=screen,
+                   shortcuts_portal=shortcuts_portal)
 
 
 class CompositorSession(Session):
@@ -389,16 +417,11 @@ class WaylandSession(CompositorSession):
     desktop portal, which serves the global shortcuts through a test backend of ours when
     start_shortcuts_portal() asks for one."""
 
-    DESKTOP = "uxatest"
     SOCKET = "wayland-uxa"
 
     def _before_bus(self):
-        self.env["XDG_CURRENT_DESKTOP"] = self.DESKTOP
         self.env["XDG_SESSION_TYPE"] = "wayland"
-        portals = os.path.join(self.env["XDG_CONFIG_HOME"], "xdg-desktop-portal")
-        os.makedirs(portals, exist_ok=True)
-        with open(os.path.join(portals, "portals.conf"), "w", encoding="utf-8") as config:
-            config.write(f"[preferred]\norg.freedesktop.impl.portal.GlobalShortcuts={self.DESKTOP}\n")
+        self._prefer_shortcuts_portal()
 
     def _start_compositor(self):
         self.compositor = self.spawn(
@@ -414,18 +437,6 @@ class WaylandSession(CompositorSession):
     def _shell_ready(self):
         lines = self.compositor.lines + self.compositor.errors
         return any("launching '" in line and "desktop-shell" in line for line in lines)
-
-    def start_shortcuts_portal(self, answer="grant"):
-        """Our backend of the global-shortcuts portal, answering as `answer` says (see
-        shortcuts_portal_backend.py); the desktop portal itself starts when a client asks."""
-        with open(os.path.join(self.env["XDG_DESKTOP_PORTAL_DIR"], f"{self.DESKTOP}.portal"), "w",
-                  encoding="utf-8") as entry:
-            entry.write("[portal]\nDBusName=org.freedesktop.impl.portal.desktop.uxatest\n"
-                        f"Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\nUseIn={self.DESKTOP}\n")
-        backend = self.spawn(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "shortcuts_portal_backend.py"),
-                              "--answer", answer], stdin=True)
-        backend.wait_for_line("ready")
-        return backend
 
 
 def start_wayland_session():

@@ -627,6 +627,39 @@ class TrayTest(AppCase):
         harness.wait_until(self.is_shown, what="the window on screen")
         self.server.wait_for_report(lambda r: r.get("event") == "focus")
 
+    def test_open_brings_the_window_forward_with_the_token_the_host_gave_just_before(self):
+        app = self.start_app()
+        name = self.item_name(app)
+
+        def hide():
+            self.session.wmctrl("-c", "Uxa")
+            harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+
+        def give(token):
+            self.session.gdbus_call(name, "/StatusNotifierItem",
+                                    "org.kde.StatusNotifierItem.ProvideXdgActivationToken", f"'{token}'")
+
+        hide()
+        give("jeton-plateau-1")
+        self.choose(app, "Ouvrir Uxa")
+        harness.wait_until(self.is_shown, what="the window back")
+        harness.wait_until(lambda: self.startup_id() == "jeton-plateau-1", what="the window carrying the token")
+
+        # A token is spent by the click that follows it, whatever that click does: a later
+        # click without one of its own does not bring the window forward with it.
+        for spent_by in ("Lancer à l'ouverture de session", None):
+            with self.subTest(spent_by=spent_by):
+                hide()
+                give("jeton-plateau-perime")
+                if spent_by:
+                    self.choose(app, spent_by)
+                else:
+                    time.sleep(6)  # past the token's lifetime
+                self.choose(app, "Ouvrir Uxa")
+                harness.wait_until(self.is_shown, what="the window back")
+                time.sleep(0.5)
+                self.assertEqual(self.startup_id(), "jeton-plateau-1")
+
     def test_the_login_item_is_written_and_removed_with_the_check_mark(self):
         app = self.start_app()
         self.choose(app, "Lancer à l'ouverture de session")
@@ -791,6 +824,54 @@ class WindowManagerKeysTest(AppCase):
             "l'application"])
 
 
+class PortalRefusalCase(AppCase):
+    """An X11 session whose desktop portal offers global shortcuts and then refuses Alt+Space:
+    the key grab, which X11 allows, stands in."""
+
+    window_manager_keys = False
+    FAILURE = "[uxa] raccourci ⌥ Espace indisponible : "
+
+    @classmethod
+    def open_session(cls):
+        return harness.start_session(window_manager_keys=cls.window_manager_keys, shortcuts_portal=True)
+
+    def refused_by_the_portal(self):
+        """The app started, once the portal has refused it the shortcut."""
+        backend = self.session.start_shortcuts_portal("cancel")
+        self.addCleanup(backend.stop)
+        app = self.start_app()
+        self.assertEqual(backend.wait_for_line("bind "), "bind ALT+space|Afficher ou masquer Uxa|ALT+space")
+        return app
+
+
+class PortalRefusalTest(PortalRefusalCase):
+    def test_alt_space_toggles_the_window_through_the_key_grab_and_nothing_is_reported(self):
+        app = self.refused_by_the_portal()
+        harness.wait_until(self.is_shown, what="the window on screen")
+        self.session.xdotool("windowactivate", "--sync", self.window())
+        self.session.xdotool("key", "alt+space")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden by Alt+Space")
+        self.session.xdotool("key", "alt+space")
+        harness.wait_until(self.is_shown, what="the window back")
+        self.assertEqual([line for line in app.errors if line.startswith("[uxa]")], [])
+
+
+class PortalRefusalKeysTakenTest(PortalRefusalCase):
+    """The same, with the window manager holding Alt+Space too: one line, about the grab."""
+
+    window_manager_keys = True
+
+    def test_the_last_failure_is_reported_once(self):
+        app = self.refused_by_the_portal()
+        harness.wait_until(lambda: any(line.startswith(self.FAILURE) for line in app.errors),
+                           what="the shortcut message")
+        time.sleep(1)  # a second line would come at once
+        self.assertEqual([line for line in app.errors if line.startswith("[uxa]")], [
+            self.FAILURE + "Alt+Espace est déjà pris par le bureau ou par une autre application ; libérez cette "
+            "combinaison dans les réglages du clavier du bureau ou du gestionnaire de fenêtres, puis relancez "
+            "l'application"])
+
+
 class GeometryTest(AppCase):
     def setUp(self):
         super().setUp()
@@ -882,6 +963,69 @@ Notification.requestPermission().then(value => {
 });
 </script>
 """
+
+
+class SmallScreenTest(AppCase):
+    """A screen 800 pixels high, shorter than the window's opening size: the whole window,
+    frame and title bar included, stays on it."""
+
+    @classmethod
+    def open_session(cls):
+        return harness.start_session(screen="1280x800")
+
+    def setUp(self):
+        super().setUp()
+        if os.path.exists(self.state_file()):
+            os.remove(self.state_file())
+
+    def outer_frame(self, window):
+        """(x, y, width, height) of the window with the frame the window manager put around it.
+        xdotool counts the frame's offset twice in a reparenting window manager's frame, so
+        the place is xwininfo's."""
+        shown = self.session.run(["xwininfo", "-id", window]).stdout
+        x, y, width, height = (int(re.search(rf"{label}:\s+(-?\d+)", shown).group(1)) for label in (
+            "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        shown = self.session.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"]).stdout
+        match = re.search(r"= (\d+), (\d+), (\d+), (\d+)", shown)
+        left, right, top, bottom = (int(value) for value in match.groups()) if match else (0, 0, 0, 0)
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def on_screen(self):
+        x, y, width, height = self.outer_frame(self.window())
+        return x >= 0 and y >= 0 and x + width <= 1280 and y + height <= 800
+
+    def save(self, **geometry):
+        os.makedirs(os.path.dirname(self.state_file()), exist_ok=True)
+        record = {"width": 900, "height": 600, "x": 100, "y": 100, "prev_x": 0, "prev_y": 0, "maximized": False,
+                  "visible": True, "decorated": True, "fullscreen": False, **geometry}
+        with open(self.state_file(), "w", encoding="utf-8") as state:
+            json.dump({"main": record}, state)
+
+    def test_the_window_stays_within_the_screen(self):
+        cases = [("the opening size", None),
+                 ("a saved size larger than the screen", {"width": 1600, "height": 1100, "x": 20, "y": 20}),
+                 ("a saved place hanging off the screen", {"width": 800, "height": 600, "x": 900, "y": 500})]
+        for what, saved in cases:
+            with self.subTest(what):
+                if saved:
+                    self.save(**saved)
+                elif os.path.exists(self.state_file()):
+                    os.remove(self.state_file())
+                self.start_app()
+                try:
+                    harness.wait_until(self.on_screen, what=f"the whole window on the screen, now at "
+                                                            f"{self.outer_frame(self.window())}")
+                    self.session.screenshot("small-screen-" + what.replace(" ", "-"))
+                    if saved:
+                        _, _, width, height = self.session.window_geometry(self.window())
+                        if saved["width"] < 1280 and saved["height"] < 800:
+                            self.assertEqual((width, height), (saved["width"], saved["height"]))
+                        else:
+                            # Reduced to the screen (the wait above), and no further.
+                            self.assertGreater(width, 1200)
+                            self.assertGreater(height, 700)
+                finally:
+                    self.stop_apps()
 
 
 class NotificationsTest(AppCase):

@@ -3,9 +3,12 @@
 #include <csignal>
 #include <utility>
 
+#include <gdk/gdkx.h>
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+// Xlib names a macro after the shell's status type.
+#undef Status
 
 #include "default_handler.hpp"
 #include "gtk_window.hpp"
@@ -141,6 +144,8 @@ Result<std::vector<Monitor>> GtkPlatform::monitors() {
     GdkMonitor* monitor = gdk_display_get_monitor(display, index);
     GdkRectangle area{};
     gdk_monitor_get_geometry(monitor, &area);
+    GdkRectangle work{};
+    gdk_monitor_get_workarea(monitor, &work);
     const int scale = gdk_monitor_get_scale_factor(monitor);
     const char* model = gdk_monitor_get_model(monitor);
     Monitor entry;
@@ -149,6 +154,9 @@ Result<std::vector<Monitor>> GtkPlatform::monitors() {
     entry.size = PhysicalSize{static_cast<std::uint32_t>(area.width * scale),
                               static_cast<std::uint32_t>(area.height * scale)};
     entry.scale_factor = scale;
+    entry.work_position = PhysicalPosition{work.x * scale, work.y * scale};
+    entry.work_size = PhysicalSize{static_cast<std::uint32_t>(work.width * scale),
+                                   static_cast<std::uint32_t>(work.height * scale)};
     result.push_back(std::move(entry));
   }
   return result;
@@ -165,11 +173,16 @@ Result<std::shared_ptr<platform::NativeMenu>> GtkPlatform::create_menu(
 }
 
 Result<std::unique_ptr<platform::NativeTray>> GtkPlatform::create_tray(const platform::TraySpec& spec) {
-  return Tray::create(spec, [this](std::string_view tray_id, std::string_view item_id) {
-    if (events_ != nullptr) {
-      events_->menu_item_chosen(tray_id, item_id);
-    }
-  });
+  return Tray::create(
+      spec, [this](std::string_view tray_id, std::string_view item_id, std::string activation_token) {
+        if (events_ == nullptr) {
+          return;
+        }
+        pending_activation_->keep(std::move(activation_token));
+        events_->menu_item_chosen(tray_id, item_id);
+        // A choice that brought nothing forward leaves no token for an unrelated request.
+        static_cast<void>(pending_activation_->take());
+      });
 }
 
 void GtkPlatform::shortcut_fired(const Shortcut& shortcut, ShortcutState state) {
@@ -195,7 +208,14 @@ void GtkPlatform::register_shortcut(const platform::ShortcutSpec& spec, std::fun
   }
   portal_shortcuts_->when_known([this, spec, done = std::move(done)](bool offered) mutable {
     if (offered) {
-      portal_shortcuts_->bind(spec, std::move(done));
+      // A portal that refuses or fails is not the last word where X11 is there: the key
+      // grab may still get the combination, and only its failure is then worth telling.
+      portal_shortcuts_->bind(spec, [this, shortcut = spec.shortcut, done = std::move(done)](Status bound) {
+        if (!bound && GDK_IS_X11_DISPLAY(gdk_display_get_default()) != FALSE) {
+          bound = grab_key(shortcut);
+        }
+        done(std::move(bound));
+      });
     } else {
       done(grab_key(spec.shortcut));
     }

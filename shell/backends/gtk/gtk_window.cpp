@@ -58,6 +58,12 @@ GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, const platfo
   // The downloads panel floats over the page too.
   DownloadPanel::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()), spec.texts);
   maximizer_ = std::make_unique<MaximizeAfterResize>(window_.get());
+  keeper_ = std::make_unique<KeepOnWorkArea>(
+      window_.get(),
+      spec.min_inner_size
+          ? PhysicalSize{static_cast<std::uint32_t>(logical_dimension(spec.min_inner_size->width)),
+                         static_cast<std::uint32_t>(logical_dimension(spec.min_inner_size->height))}
+          : PhysicalSize{});
   DownloadQuestion::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()), spec.texts);
   connect_signal(window_.get(), "delete-event", &GtkNativeWindow::on_delete, this);
   connect_signal(window_.get(), "configure-event", &GtkNativeWindow::on_configure, this);
@@ -70,6 +76,7 @@ GtkNativeWindow::~GtkNativeWindow() {
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   chrome_.reset();
   maximizer_.reset();
+  keeper_.reset();
   gtk_widget_destroy(GTK_WIDGET(window_.get()));
   web_view_.reset();
 }
@@ -172,6 +179,7 @@ Status GtkNativeWindow::set_position(PhysicalPosition position) {
     return {};
   }
   gtk_window_move(window_.get(), to_logical(position.x, scale()), to_logical(position.y, scale()));
+  keeper_->requested();
   return {};
 }
 
@@ -183,6 +191,7 @@ Status GtkNativeWindow::set_inner_size(PhysicalSize size) {
   const int height = to_logical(size.height, scale());
   gtk_window_resize(window_.get(), width, height);
   maximizer_->resized(width, height);
+  keeper_->requested();
   return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include "keep_on_work_area.hpp"
 #include "maximize_after_resize.hpp"
 #include "owned.hpp"
 #include "pending_activation.hpp"
@@ -74,6 +75,7 @@ class GtkNativeWindow final : public platform::NativeWindow {
   std::shared_ptr<PendingActivation> activation_;
   std::unique_ptr<WindowChrome> chrome_;
   std::unique_ptr<MaximizeAfterResize> maximizer_;
+  std::unique_ptr<KeepOnWorkArea> keeper_;
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
   PhysicalPosition last_position_{};
   PhysicalSize last_size_{};

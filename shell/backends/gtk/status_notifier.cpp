@@ -20,6 +20,10 @@ constexpr guint kFirstRetryDelayMs = 250;
 constexpr guint kLongestRetryDelayMs = 30000;
 constexpr int kRegistrationTimeoutMs = 10000;
 
+// A host hands over its token just before the click it stands for; one left over from an
+// earlier click must not bring the window forward for a later, unrelated one.
+constexpr gint64 kActivationTokenLifetimeUs = gint64{5} * G_USEC_PER_SEC;
+
 constexpr const char* kIntrospection = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
     <property name="Category" type="s" access="read"/>
@@ -42,6 +46,7 @@ constexpr const char* kIntrospection = R"xml(<node>
     <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <method name="ProvideXdgActivationToken"><arg name="token" type="s" direction="in"/></method>
     <signal name="NewTitle"/>
     <signal name="NewIcon"/>
     <signal name="NewAttentionIcon"/>
@@ -221,10 +226,26 @@ void StatusNotifierItem::cancel_registration() {
 
 void StatusNotifierItem::on_method_call(GDBusConnection* /*connection*/, const char* /*sender*/,
                                         const char* /*object_path*/, const char* /*interface_name*/,
-                                        const char* /*method_name*/, GVariant* /*parameters*/,
-                                        GDBusMethodInvocation* invocation, gpointer /*self*/) {
-  // Clicks only open the menu, which the host draws from the exported menu itself.
+                                        const char* method_name, GVariant* parameters,
+                                        GDBusMethodInvocation* invocation, gpointer self) {
+  // Clicks only open the menu, which the host draws from the exported menu itself. A host
+  // on Wayland first gives the token that lets the click's window come forward.
+  if (std::string_view(method_name) == "ProvideXdgActivationToken") {
+    const char* token = nullptr;
+    g_variant_get(parameters, "(&s)", &token);
+    auto* item = static_cast<StatusNotifierItem*>(self);
+    item->activation_token_ = token;
+    item->activation_token_time_ = g_get_monotonic_time();
+  }
   g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+std::string StatusNotifierItem::take_activation_token() {
+  std::string token = std::exchange(activation_token_, {});
+  if (g_get_monotonic_time() - activation_token_time_ > kActivationTokenLifetimeUs) {
+    return {};
+  }
+  return token;
 }
 
 GVariant* StatusNotifierItem::on_get_property(GDBusConnection* /*connection*/, const char* /*sender*/,

@@ -40,6 +40,10 @@ class StatusNotifierItem {
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
+  // The activation token the host gave for its latest click, once, while it is fresh;
+  // empty otherwise.
+  std::string take_activation_token();
+
  private:
   static void on_method_call(GDBusConnection* connection, const char* sender, const char* object_path,
                              const char* interface_name, const char* method_name, GVariant* parameters,
@@ -81,6 +85,8 @@ class StatusNotifierItem {
   OwnedObject<GCancellable> pending_call_;  // the registration awaiting its reply
   guint retry_source_ = 0;
   guint retry_delay_ms_ = 0;
+  std::string activation_token_;
+  gint64 activation_token_time_ = 0;  // monotonic, when the token came
 };
 
 }  // namespace shell::gtk

@@ -58,7 +58,7 @@ void Tray::on_item_activated(DbusmenuMenuitem* /*native*/, guint /*timestamp*/, 
   bound->tray->choose(*bound->item);
 }
 
-void Tray::choose(DbusMenuItem& item) const {
+void Tray::choose(DbusMenuItem& item) {
   if (!item.spec().enabled) {
     return;
   }
@@ -66,7 +66,8 @@ void Tray::choose(DbusMenuItem& item) const {
   if (item.spec().kind == platform::MenuItemSpec::Kind::check) {
     static_cast<void>(item.set_checked(!item.spec().checked));
   }
-  call_guarded("the menu handler", [&] { chosen_(id_, item.spec().id); });
+  std::string token = notifier_ ? notifier_->take_activation_token() : std::string();
+  call_guarded("the menu handler", [&] { chosen_(id_, item.spec().id, std::move(token)); });
 }
 
 }  // namespace shell::gtk

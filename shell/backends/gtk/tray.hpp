@@ -19,7 +19,9 @@ namespace shell::gtk {
 
 class Tray final : public platform::NativeTray {
  public:
-  using Chosen = std::function<void(std::string_view tray_id, std::string_view item_id)>;
+  // `activation_token`: the host's token for the click, or empty.
+  using Chosen =
+      std::function<void(std::string_view tray_id, std::string_view item_id, std::string activation_token)>;
 
   static Result<std::unique_ptr<platform::NativeTray>> create(const platform::TraySpec& spec, Chosen chosen);
 
@@ -36,7 +38,7 @@ class Tray final : public platform::NativeTray {
   };
 
   static void on_item_activated(DbusmenuMenuitem* native, guint timestamp, gpointer binding);
-  void choose(DbusMenuItem& item) const;
+  void choose(DbusMenuItem& item);
 
   std::string id_;
   std::shared_ptr<DbusMenu> menu_;

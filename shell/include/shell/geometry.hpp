@@ -32,6 +32,10 @@ struct Monitor {
   PhysicalPosition position;  // top-left corner in the virtual desktop
   PhysicalSize size;
   double scale_factor = 1.0;
+  // The part windows may take, without the desktop's panels and docks; an empty size when
+  // the desktop does not say, and then the whole monitor is theirs.
+  PhysicalPosition work_position;
+  PhysicalSize work_size;
   friend bool operator==(const Monitor&, const Monitor&) = default;
 };
 

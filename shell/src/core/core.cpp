@@ -1,9 +1,12 @@
 #include "core.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "geometry_rules.hpp"
 #include "guard.hpp"
 #include "local_pages.hpp"
 #include "web_session.hpp"
@@ -167,6 +170,31 @@ std::optional<Window> Core::find_window(std::string_view label) const {
   return window_for(found->second);
 }
 
+namespace {
+
+// A size made for a larger screen would put the title bar or the bottom edge of a new window
+// out of reach: it opens no larger than the work area of the first monitor, where the
+// system places new windows, though never below its minimum size.
+void fit_to_work_area(platform::WindowSpec& spec, const std::vector<Monitor>& monitors) {
+  if (monitors.empty()) return;
+  const Monitor& monitor = monitors.front();
+  const double scale = monitor.scale_factor > 0 ? monitor.scale_factor : 1.0;
+  const auto physical = [scale](LogicalSize size) {
+    const auto side = [scale](double logical) {
+      return static_cast<std::uint32_t>(std::llround(std::max(0.0, logical * scale)));
+    };
+    return PhysicalSize{side(size.width), side(size.height)};
+  };
+  const PhysicalSize size = physical(spec.inner_size);
+  const PhysicalSize minimum = spec.min_inner_size ? physical(*spec.min_inner_size) : PhysicalSize{};
+  const window_state::Placement kept = window_state::keep_within_work_area(
+      window_state::Placement{monitor.position, size}, {}, minimum, monitor);
+  if (kept.size.width < size.width) spec.inner_size.width = kept.size.width / scale;
+  if (kept.size.height < size.height) spec.inner_size.height = kept.size.height / scale;
+}
+
+}  // namespace
+
 Result<Window> Core::create_window(platform::WindowSpec spec, std::vector<std::string> top_frame_scripts,
                                    NavigationHook hook) {
   if (!on_main_thread()) return make_error("windows are created on the main thread");
@@ -181,6 +209,8 @@ Result<Window> Core::create_window(platform::WindowSpec spec, std::vector<std::s
     for (auto& script : scripts)
       spec.user_scripts.push_back(std::move(script));
   }
+
+  if (Result<std::vector<Monitor>> monitors = platform_->monitors()) fit_to_work_area(spec, *monitors);
 
   // The backend may call the events object while it creates the window (the first
   // navigation), so the entry exists before the native window does.

@@ -24,13 +24,30 @@ namespace shell::window_state {
 // A window at `position` of `size` can be reached by the user when one of its corners lies
 // on a monitor. Left and top edges belong to a monitor, right and bottom edges do not.
 bool reaches_a_monitor(PhysicalPosition position, PhysicalSize size, std::span<const Monitor> monitors);
+// The first monitor that such a window reaches, or none.
+const Monitor* monitor_reached(PhysicalPosition position, PhysicalSize size,
+                               std::span<const Monitor> monitors);
+
+struct Placement {
+  PhysicalPosition position;  // of the outer frame
+  PhysicalSize size;          // inside the frame
+  friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// A window whose frame adds `frame` to its inner `size`, kept within the work area of
+// `monitor`: reduced until it fits, though never below `minimum`, then moved in as far as
+// it must. One larger than the area even at its minimum goes to the area's top left
+// corner, where its title bar can still be reached.
+Placement keep_within_work_area(Placement window, PhysicalSize frame, PhysicalSize minimum,
+                                const Monitor& monitor);
 
 // The largest window side the toolkits under the shell take: GTK's limit, which is also the
 // X11 coordinate range. A larger request fails or leaves the window in a broken state.
 inline constexpr std::uint32_t kLargestWindowSide = 32767;
 
-// `size` cut down to what the monitors can show (no wider than the widest, no taller than
-// the tallest) and to the toolkit's limit; without monitors, to the toolkit's limit alone.
+// `size` cut down to what the monitors can show (no wider than the widest work area, no
+// taller than the tallest) and to the toolkit's limit; without monitors, to the toolkit's
+// limit alone.
 PhysicalSize fit_to_monitors(PhysicalSize size, std::span<const Monitor> monitors);
 
 // The record of a window the file knew nothing about: what it looks like now.
@@ -61,6 +78,10 @@ Status apply_record(const W& window, const WindowRecord& record, std::uint8_t fl
   if (has_flag(flags, StateFlag::position) || has_flag(flags, StateFlag::size)) {
     if (Result<std::vector<Monitor>> answer = monitors()) available = std::move(answer).value();
   }
+  // A file may hold any size; the toolkit must only ever see one that a screen can show.
+  PhysicalSize size =
+      fit_to_monitors(PhysicalSize{record.width, record.height},
+                      available ? std::span<const Monitor>(*available) : std::span<const Monitor>());
   if (has_flag(flags, StateFlag::decorations)) {
     if (Status status = window.set_decorations(record.decorated); !status) return status;
   }
@@ -68,15 +89,18 @@ Status apply_record(const W& window, const WindowRecord& record, std::uint8_t fl
     // A maximized window's own place is the maximized frame; it comes back to where it was.
     const PhysicalPosition place = record.maximized ? PhysicalPosition{record.prev_x, record.prev_y}
                                                     : PhysicalPosition{record.x, record.y};
-    if (available && reaches_a_monitor(place, PhysicalSize{record.width, record.height}, *available)) {
-      if (Status status = window.set_position(place); !status) return status;
+    const Monitor* reached =
+        available ? monitor_reached(place, PhysicalSize{record.width, record.height}, *available) : nullptr;
+    if (reached != nullptr) {
+      // Reachable is not enough: a window hanging over the area's edge, or larger than it,
+      // hides its title bar or its borders, and comes back within the area.
+      const Placement kept =
+          keep_within_work_area(Placement{place, size}, PhysicalSize{}, PhysicalSize{}, *reached);
+      size = kept.size;
+      if (Status status = window.set_position(kept.position); !status) return status;
     }
   }
   if (has_flag(flags, StateFlag::size)) {
-    // A file may hold any size; the toolkit must only ever see one that a screen can show.
-    const PhysicalSize size =
-        fit_to_monitors(PhysicalSize{record.width, record.height},
-                        available ? std::span<const Monitor>(*available) : std::span<const Monitor>());
     if (Status status = window.set_inner_size(size); !status) return status;
   }
   if (has_flag(flags, StateFlag::maximized) && record.maximized) {

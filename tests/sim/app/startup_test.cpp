@@ -73,8 +73,9 @@ void expect_page_loads_first(const Sim& desktop, const Sim::WindowState& main, b
   std::vector<std::string> before_load;
   for (std::size_t index = 0; index < load; ++index)
     before_load.push_back(log[index].operation);
-  EXPECT_EQ(before_load,
-            (std::vector<std::string>{"set_web_session", "register_local_scheme", "create_window"}));
+  // The monitors are a question the desktop answers at once, for the window's opening size.
+  EXPECT_EQ(before_load, (std::vector<std::string>{"set_web_session", "register_local_scheme", "monitors",
+                                                   "create_window"}));
 
   if (shown) {
     ASSERT_TRUE(main.first_shown_after.has_value());
@@ -121,6 +122,33 @@ TEST_F(Startup, TheWindowGetsExactlyItsSettings) {
   EXPECT_TRUE(page_scripts[0].top_frame_only);
   const auto origin = url::parse("https://app.uxa.fr").value().origin();
   EXPECT_EQ(page_scripts[0].source, bridge_script(origin, shell::SemanticVersion{0, 1, 0, {}, {}}, "linux"));
+}
+
+// The window opens no larger than the work area of a small screen, down to its minimum.
+TEST_F(Startup, TheWindowOpensWithinTheWorkAreaOfASmallScreen) {
+  struct Case {
+    const char* what = "";
+    shell::Monitor monitor;
+    shell::LogicalSize opened;
+  };
+  const Case cases[] = {
+      {"800 pixels high, a panel taking 30",
+       {.name = "laptop", .size = {1280, 800}, .work_position = {0, 30}, .work_size = {1280, 770}},
+       {1200, 770}},
+      {"twice as dense", {.name = "dense", .size = {2000, 1600}, .scale_factor = 2.0}, {1000, 800}},
+      {"smaller than the minimum", {.name = "tiny", .size = {300, 400}}, {400, 560}},
+      {"room enough", {.name = "large", .size = {1920, 1080}}, {1200, 820}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sim screen;
+    screen.set_monitors({c.monitor});
+    ASSERT_EQ(run_on_desktop(screen, {}), Sim::kScriptEnded);
+    const auto* main = main_window(screen);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->spec.inner_size, c.opened);
+    EXPECT_EQ(main->spec.min_inner_size, (shell::LogicalSize{400, 560}));
+  }
 }
 
 TEST_F(Startup, RegistersTheSecondWindowTrayAndShortcutOnlyOnce) {

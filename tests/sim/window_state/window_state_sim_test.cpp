@@ -430,7 +430,8 @@ TEST_F(WindowStateOnSim, TemporaryFilesOfEndedWritersAreRemovedAtStart) {
   EXPECT_TRUE(fs::exists(live));
 }
 
-// A file may hold any size: the desktop is only ever asked for one its screens can show.
+// A file may hold any size: the desktop is only ever asked for one its screens can show, at a
+// place that keeps it on the screen.
 TEST_F(WindowStateOnSim, AnAbsurdSizeIsCutToTheMonitorBeforeItReachesTheDesktop) {
   WindowRecord absurd = kNormal;
   absurd.width = 4294967295U;
@@ -439,7 +440,7 @@ TEST_F(WindowStateOnSim, AnAbsurdSizeIsCutToTheMonitorBeforeItReachesTheDesktop)
   sim::Desktop desktop;
   desktop.set_monitors({Monitor{.name = "small", .position = {0, 0}, .size = {1280, 1024}}});
   run(desktop, [](sim::Desktop& d, const AppHandle&) {
-    EXPECT_THAT(geometry_requests(d), ElementsAre("set_decorations true", "set_position 300,200",
+    EXPECT_THAT(geometry_requests(d), ElementsAre("set_decorations true", "set_position 0,0",
                                                   "set_inner_size 1280x1024", "set_fullscreen false"));
   });
   const auto record = saved();

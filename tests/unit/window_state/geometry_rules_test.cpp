@@ -210,6 +210,108 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A 1280 x 800 screen whose panel takes the top 30 pixels.
+const Monitor kPanelled{.name = "laptop",
+                        .position = {0, 0},
+                        .size = {1280, 800},
+                        .work_position = {0, 30},
+                        .work_size = {1280, 770}};
+const Monitor kRightOfPanelled{.name = "right", .position = {1280, 0}, .size = {1920, 1080}};
+
+struct WorkAreaCase {
+  const char* what;
+  window_state::Placement window;
+  PhysicalSize frame;
+  PhysicalSize minimum;
+  Monitor monitor;
+  window_state::Placement kept;
+};
+
+class WorkAreaFit : public ::testing::TestWithParam<WorkAreaCase> {};
+
+TEST_P(WorkAreaFit, KeepsTheWholeFrameWithinTheWorkArea) {
+  const WorkAreaCase& c = GetParam();
+  EXPECT_EQ(keep_within_work_area(c.window, c.frame, c.minimum, c.monitor), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkAreaFit,
+    ::testing::Values(
+        WorkAreaCase{"inside stays", {{100, 100}, {800, 600}}, {}, {}, kPanelled, {{100, 100}, {800, 600}}},
+        WorkAreaCase{"the default size on a short screen",
+                     {{40, -10}, {1200, 820}},
+                     {},
+                     {400, 560},
+                     kPanelled,
+                     {{40, 30}, {1200, 770}}},
+        WorkAreaCase{
+            "the frame counts", {{0, 30}, {1200, 820}}, {10, 40}, {}, kPanelled, {{0, 30}, {1200, 730}}},
+        WorkAreaCase{"exactly the area", {{0, 30}, {1280, 770}}, {}, {}, kPanelled, {{0, 30}, {1280, 770}}},
+        WorkAreaCase{"under the panel", {{100, 0}, {800, 600}}, {}, {}, kPanelled, {{100, 30}, {800, 600}}},
+        WorkAreaCase{"over the right and bottom edges",
+                     {{900, 500}, {800, 600}},
+                     {},
+                     {},
+                     kPanelled,
+                     {{480, 200}, {800, 600}}},
+        WorkAreaCase{"far off to the left and above",
+                     {{-5000, -5000}, {800, 600}},
+                     {},
+                     {},
+                     kPanelled,
+                     {{0, 30}, {800, 600}}},
+        WorkAreaCase{"the minimum wins over the area",
+                     {{300, 300}, {2000, 2000}},
+                     {},
+                     {1400, 900},
+                     kPanelled,
+                     {{0, 30}, {1400, 900}}},
+        WorkAreaCase{"a frame larger than the area",
+                     {{0, 0}, {800, 600}},
+                     {2000, 2000},
+                     {},
+                     kPanelled,
+                     {{0, 30}, {0, 0}}},
+        WorkAreaCase{"a monitor that names no work area is all work area",
+                     {{3000, 900}, {1000, 700}},
+                     {},
+                     {},
+                     kRightOfPanelled,
+                     {{2200, 380}, {1000, 700}}},
+        WorkAreaCase{"coordinates past 32 bits",
+                     {{2147483000, 2147483000}, {4294967295U, 4294967295U}},
+                     {},
+                     {},
+                     kPanelled,
+                     {{0, 30}, {1280, 770}}}),
+    [](const ::testing::TestParamInfo<WorkAreaCase>& param_info) {
+      std::string name = param_info.param.what;
+      for (char& c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+      }
+      return name;
+    });
+
+TEST(ApplyRecord, ARestoredWindowComesBackWithinTheWorkAreaOfTheMonitorItReaches) {
+  const std::vector<Monitor> monitors{kPanelled, kRightOfPanelled};
+  ScriptedWindow hanging_over;
+  WindowRecord saved = kSaved;
+  saved.x = 1000;
+  saved.y = 5;
+  saved.width = 1000;
+  saved.height = 900;
+  ASSERT_TRUE(apply_record(hanging_over, saved, kAppFlags, monitors_of(monitors)));
+  EXPECT_THAT(hanging_over.requests,
+              ElementsAre("decorations on", "position 280,30", "size 1000x770", "fullscreen off"));
+
+  // Off every monitor, the system places it; the size still fits a work area.
+  ScriptedWindow off_screen;
+  saved.x = 9000;
+  saved.height = 5000;
+  ASSERT_TRUE(apply_record(off_screen, saved, kAppFlags, monitors_of(monitors)));
+  EXPECT_THAT(off_screen.requests, ElementsAre("decorations on", "size 1000x1080", "fullscreen off"));
+}
+
 TEST(ApplyRecord, AnUnknownMonitorListStillKeepsTheSizeWithinTheToolkit) {
   ScriptedWindow window;
   WindowRecord saved = kSaved;

@@ -20,13 +20,15 @@ PhysicalSize to_physical(LogicalSize size, double scale) {
   return {to_physical(size.width, scale), to_physical(size.height, scale)};
 }
 
-// New windows open centred on the primary monitor, never above or left of it.
+// New windows open centred in the primary monitor's work area, never above or left of it.
 PhysicalPosition centred(const Monitor& monitor, PhysicalSize size) {
   const auto offset = [](std::uint32_t room, std::uint32_t extent) {
     return room > extent ? static_cast<std::int32_t>((room - extent) / 2) : 0;
   };
-  return {monitor.position.x + offset(monitor.size.width, size.width),
-          monitor.position.y + offset(monitor.size.height, size.height)};
+  const bool panelled = monitor.work_size.width > 0 && monitor.work_size.height > 0;
+  const PhysicalPosition corner = panelled ? monitor.work_position : monitor.position;
+  const PhysicalSize room = panelled ? monitor.work_size : monitor.size;
+  return {corner.x + offset(room.width, size.width), corner.y + offset(room.height, size.height)};
 }
 
 class SimPlatform final : public platform::Platform {
