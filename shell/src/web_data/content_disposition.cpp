@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "utf8_sequence.hpp"
+
 namespace shell::web_data {
 namespace {
 
@@ -29,40 +31,9 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The length of the well-formed UTF-8 sequence at `text[at]`, 0 when there is none.
-std::size_t utf8_sequence(std::string_view text, std::size_t at, char32_t& code_point) {
-  const auto lead = static_cast<std::uint8_t>(text[at]);
-  std::size_t length = 0;
-  char32_t smallest = 0;
-  if (lead < 0x80) {
-    code_point = lead;
-    return 1;
-  }
-  if ((lead & 0xE0U) == 0xC0) {
-    length = 2, code_point = lead & 0x1FU, smallest = 0x80;
-  } else if ((lead & 0xF0U) == 0xE0) {
-    length = 3, code_point = lead & 0x0FU, smallest = 0x800;
-  } else if ((lead & 0xF8U) == 0xF0) {
-    length = 4, code_point = lead & 0x07U, smallest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (std::size_t index = 1; index < length; ++index) {
-    const auto next = static_cast<std::uint8_t>(text[at + index]);
-    if ((next & 0xC0U) != 0x80) return 0;
-    code_point = (code_point << 6U) | (next & 0x3FU);
-  }
-  if (code_point < smallest || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-    return 0;
-  }
-  return length;
-}
-
 bool is_utf8(std::string_view text) {
-  char32_t code_point = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = utf8_sequence(text, at, code_point);
+    const std::size_t length = utf8_sequence_at(text, at).length;
     if (length == 0) return false;
     at += length;
   }
@@ -188,9 +159,8 @@ std::optional<std::string> content_disposition_file_name(std::string_view header
 std::string received_header_bytes(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
-  char32_t code_point = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = utf8_sequence(text, at, code_point);
+    const auto [code_point, length] = utf8_sequence_at(text, at);
     if (length == 0 || code_point > 0xFF) return std::string(text);
     bytes += static_cast<char>(code_point);
     at += length;

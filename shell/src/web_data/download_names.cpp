@@ -1,6 +1,9 @@
 #include "download_names.hpp"
 
 #include <cstdint>
+#include <utility>
+
+#include "utf8_sequence.hpp"
 
 namespace shell::web_data {
 namespace {
@@ -12,28 +15,9 @@ constexpr std::size_t kMaxExtensionBytes = 32;
 // The code point starting at `text[at]` and its length in bytes; kInvalid with length 1
 // for a byte that does not start a well-formed sequence.
 std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<std::uint8_t>(text[at]);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t smallest = 0;
-  if ((lead & 0xE0U) == 0xC0) {
-    length = 2, value = lead & 0x1FU, smallest = 0x80;
-  } else if ((lead & 0xF0U) == 0xE0) {
-    length = 3, value = lead & 0x0FU, smallest = 0x800;
-  } else if ((lead & 0xF8U) == 0xF0) {
-    length = 4, value = lead & 0x07U, smallest = 0x10000;
-  } else {
-    return {kInvalid, 1};
-  }
-  if (at + length > text.size()) return {kInvalid, 1};
-  for (std::size_t index = 1; index < length; ++index) {
-    const auto next = static_cast<std::uint8_t>(text[at + index]);
-    if ((next & 0xC0U) != 0x80) return {kInvalid, 1};
-    value = (value << 6U) | (next & 0x3FU);
-  }
-  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {kInvalid, 1};
-  return {value, length};
+  const Utf8Sequence sequence = utf8_sequence_at(text, at);
+  if (sequence.length == 0) return {kInvalid, 1};
+  return {sequence.code_point, sequence.length};
 }
 
 // C0 and C1 controls, delete, and the characters that reorder the text around them, with
