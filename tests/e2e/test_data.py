@@ -391,8 +391,9 @@ class DownloadsTest(DataCase):
             with open(os.path.join(self.folder, name), "wb") as file:
                 file.write(content)
         self.start_app()
-        harness.wait_until(lambda: not os.path.exists(os.path.join(self.folder, ".rapport.pdf.Ab12Cd.part")),
-                           what="the abandoned partial file removed")
+        harness.wait_until(lambda: not any(os.path.exists(os.path.join(self.folder, name)) for name in
+                                           (".rapport.pdf.Ab12Cd.part", ".rapport.pdf.Ab12Cd.part.wkdownload")),
+                           what="the abandoned partial file and its data removed")
         self.assertEqual(self.files(), sorted(["rapport.pdf.Ab12Cd.part", ".notes.part", ".x.Zz99Zz.part"]))
 
     def test_a_download_cut_short_by_a_crash_leaves_nothing_after_the_next_start(self):

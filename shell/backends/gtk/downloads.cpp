@@ -32,13 +32,25 @@ bool user_sees(GtkWindow* window) {
 Downloads::Downloads(WebKitWebContext* context, platform::DownloadRules rules)
     : context_(context), rules_(std::move(rules)), notifier_(rules_.sender_name) {
   // What a previous run could not finish, killed or crashed, would otherwise stay for good.
-  if (!rules_.folder.empty()) remove_abandoned_partial_files(rules_.folder);
+  // Sweeping the folder reads every entry of it, so it waits until start-up is idle; the
+  // partial files of this run's downloads are locked, and so safe from it meanwhile.
+  if (!rules_.folder.empty())
+    clean_up_source_ = g_idle_add_full(G_PRIORITY_LOW, on_start_up_idle, this, nullptr);
   connect_signal(context_, "download-started", &Downloads::on_download_started, this);
 }
 
 Downloads::~Downloads() {
+  if (clean_up_source_ != 0) g_source_remove(clean_up_source_);
   g_signal_handlers_disconnect_by_data(context_, this);
   jobs_.clear();
+}
+
+gboolean Downloads::on_start_up_idle(gpointer self) {
+  auto* downloads = static_cast<Downloads*>(self);
+  downloads->clean_up_source_ = 0;
+  call_guarded("removing abandoned partial files",
+               [downloads] { remove_abandoned_partial_files(downloads->rules_.folder); });
+  return G_SOURCE_REMOVE;
 }
 
 void Downloads::on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer self) {

@@ -26,6 +26,7 @@ class Downloads {
 
  private:
   static void on_download_started(WebKitWebContext* context, WebKitDownload* download, gpointer self);
+  static gboolean on_start_up_idle(gpointer self);
   void start(WebKitDownload* download);
   void report(std::uint64_t id, const DownloadJob& job, const DownloadState& state);
   void cancel(std::uint64_t id);
@@ -35,6 +36,7 @@ class Downloads {
   DesktopNotifier notifier_;
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, std::unique_ptr<DownloadJob>> jobs_;
+  guint clean_up_source_ = 0;  // pending until the folder has been swept once
 };
 
 }  // namespace shell::gtk
