@@ -1,4 +1,4 @@
-#include "background_check.hpp"
+#include "platform/background_check.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 // What the Linux backend leaves in a page's context menu: the entries that work in the one
 // window, with the separators tidied around what was taken out.
 
-#include "context_menu.hpp"
+#include "page/context_menu.hpp"
 
 #include <optional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "download_figures.hpp"
+#include "downloads/download_figures.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "notice_text.hpp"
+#include "dbus/notice_text.hpp"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Which files of the download folder a start takes for what a dead download left behind.
 
-#include "partial_files.hpp"
+#include "downloads/partial_files.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "partial_file_names.hpp"
+#include "downloads/partial_file_names.hpp"
 
 namespace shell::gtk {
 namespace {

@@ -2,7 +2,7 @@
 // WebKit reads them: the last matching rule decides, and a filter matches anywhere in the
 // address unless it is anchored.
 
-#include "top_frame_rules.hpp"
+#include "page/top_frame_rules.hpp"
 
 #include <ostream>
 #include <regex>

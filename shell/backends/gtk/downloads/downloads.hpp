@@ -1,0 +1,42 @@
+#pragma once
+
+// Takes over the downloads of every web view of a WebKit context: each is saved by the
+// shell's rules, shown in the panel of the window it started in, and, when that window is
+// hidden or not focused as it ends, announced by a desktop notification.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include <webkit2/webkit2.h>
+
+#include "dbus/desktop_notifier.hpp"
+#include "downloads/download_job.hpp"
+#include "shell/platform.hpp"
+
+namespace shell::gtk {
+
+class Downloads {
+ public:
+  Downloads(WebKitWebContext* context, platform::DownloadRules rules);
+  // Downloads still running stop here and leave no partial file.
+  ~Downloads();
+  Downloads(const Downloads&) = delete;
+  Downloads& operator=(const Downloads&) = delete;
+
+ private:
+  static void on_download_started(WebKitWebContext* context, WebKitDownload* download, gpointer self);
+  static gboolean on_start_up_idle(gpointer self);
+  void start(WebKitDownload* download);
+  void report(std::uint64_t id, const DownloadJob& job, const DownloadState& state);
+  void cancel(std::uint64_t id);
+
+  WebKitWebContext* context_;
+  platform::DownloadRules rules_;
+  DesktopNotifier notifier_;
+  std::uint64_t next_id_ = 1;
+  std::map<std::uint64_t, std::unique_ptr<DownloadJob>> jobs_;
+  guint clean_up_source_ = 0;  // pending until the folder has been swept once
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,319 @@
+#include "keys/portal_shortcuts.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "keys/shortcut_spelling.hpp"
+#include "platform/guarded.hpp"
+#include "platform/owned.hpp"
+
+namespace shell::gtk {
+namespace {
+
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
+constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
+
+// The codes of a Request's Response signal.
+constexpr std::uint32_t kResponseSuccess = 0;
+constexpr std::uint32_t kResponseCancelled = 1;
+
+Error no_answer() {
+  return make_error(
+      "le portail des raccourcis globaux du bureau ne répond pas ; relancez l'application pour réessayer");
+}
+
+Error refused(const Shortcut& shortcut, std::uint32_t code) {
+  const std::string key = french_key_label(shortcut);
+  if (code == kResponseCancelled) {
+    return make_error("le bureau n'a pas accordé " + key +
+                      " à l'application (demande refusée ou annulée) ; relancez-la pour le redemander, "
+                      "ou choisissez une combinaison dans les réglages du clavier du bureau");
+  }
+  return make_error("le bureau n'a pas pu enregistrer " + key +
+                    " ; choisissez une combinaison dans les réglages du clavier du bureau, "
+                    "ou relancez l'application pour réessayer");
+}
+
+Error no_trigger(const Shortcut& shortcut) {
+  return make_error(
+      "le bureau utilise déjà " + french_key_label(shortcut) +
+      " et n'a attribué aucune touche au raccourci ; choisissez-en une dans les réglages du "
+      "clavier du bureau (raccourcis des applications) : elle servira sans relancer l'application");
+}
+
+// Where the portal creates the Request objects of a connection: the unique name without
+// its colon, dots made underscores.
+std::string request_prefix(GDBusConnection* connection) {
+  std::string sender = g_dbus_connection_get_unique_name(connection);
+  sender.erase(0, 1);
+  std::replace(sender.begin(), sender.end(), '.', '_');
+  return std::string(kPortalPath) + "/request/" + sender + "/";
+}
+
+GVariant* options_with_token(const std::string& token, const char* session_token = nullptr) {
+  GVariantBuilder options;
+  g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+  if (session_token != nullptr) {
+    g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(session_token));
+  }
+  return g_variant_builder_end(&options);
+}
+
+// The trigger the desktop reports for shortcut `id` in a BindShortcuts result: empty when it
+// assigned none, nothing when it does not say. `found` tells whether the id is listed at all.
+std::optional<std::string> reported_trigger(GVariant* results, const std::string& id, bool& found) {
+  found = false;
+  const OwnedVariant shortcuts(g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})")));
+  if (!shortcuts) {
+    return std::nullopt;
+  }
+  std::optional<std::string> trigger;
+  GVariantIter iter;
+  g_variant_iter_init(&iter, shortcuts.get());
+  const char* listed_id = nullptr;
+  GVariant* listed_properties = nullptr;
+  while (g_variant_iter_next(&iter, "(&s@a{sv})", &listed_id, &listed_properties) != FALSE) {
+    const OwnedVariant properties(listed_properties);
+    if (id == listed_id) {
+      found = true;
+      const char* description = nullptr;
+      if (g_variant_lookup(properties.get(), "trigger_description", "&s", &description) != FALSE) {
+        trigger = description;
+      }
+    }
+  }
+  return trigger;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<PortalShortcuts>> PortalShortcuts::connect(Fired fired) {
+  OwnedObject<GDBusConnection> connection(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!connection) {
+    return make_error("pas de bus de session");
+  }
+  return std::make_unique<PortalShortcuts>(std::move(connection), std::move(fired));
+}
+
+PortalShortcuts::PortalShortcuts(OwnedObject<GDBusConnection> connection, Fired fired)
+    : connection_(std::move(connection)),
+      cancellable_(g_cancellable_new()),
+      fired_(std::move(fired)),
+      request_prefix_(request_prefix(connection_.get())) {
+  activated_subscription_ = g_dbus_connection_signal_subscribe(
+      connection_.get(), kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::on_shortcut_signal, this, nullptr);
+  deactivated_subscription_ = g_dbus_connection_signal_subscribe(
+      connection_.get(), kPortalName, kShortcutsInterface, "Deactivated", kPortalPath, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::on_shortcut_signal, this, nullptr);
+}
+
+PortalShortcuts::~PortalShortcuts() {
+  g_cancellable_cancel(cancellable_.get());
+  for (const auto& [path, request] : requests_) {
+    g_dbus_connection_signal_unsubscribe(connection_.get(), request.subscription);
+  }
+  g_dbus_connection_signal_unsubscribe(connection_.get(), activated_subscription_);
+  g_dbus_connection_signal_unsubscribe(connection_.get(), deactivated_subscription_);
+}
+
+void PortalShortcuts::when_known(std::function<void(bool offered)> answer) {
+  if (offer_ == Offer::offered || offer_ == Offer::absent) {
+    answer(offer_ == Offer::offered);
+    return;
+  }
+  waiting_.push_back(std::move(answer));
+  if (offer_ == Offer::asking) {
+    return;
+  }
+  offer_ = Offer::asking;
+  // Reading the interface's version starts the portal if it is installed but not running;
+  // the interface only exists when one of the desktop's portal backends implements it.
+  call("org.freedesktop.DBus.Properties.Get", g_variant_new("(ss)", kShortcutsInterface, "version"),
+       G_VARIANT_TYPE("(v)"), [this](GVariant* /*reply*/, const GError* error) {
+         offer_ = error == nullptr ? Offer::offered : Offer::absent;
+         auto waiting = std::move(waiting_);
+         waiting_.clear();
+         for (auto& waiter : waiting) {
+           waiter(offer_ == Offer::offered);
+         }
+       });
+}
+
+void PortalShortcuts::bind(const platform::ShortcutSpec& spec, Done done) {
+  const std::string session_token = "shell_session_" + std::to_string(++next_token_);
+  auto shared_done = std::make_shared<Done>(std::move(done));
+  request(
+      "CreateSession",
+      [&](const std::string& token) {
+        return g_variant_new("(@a{sv})", options_with_token(token, session_token.c_str()));
+      },
+      [this, spec, shared_done](std::uint32_t code, GVariant* results) {
+        const char* session_handle = nullptr;
+        if (code != kResponseSuccess ||
+            g_variant_lookup(results, "session_handle", "&s", &session_handle) == FALSE) {
+          (*shared_done)(refused(spec.shortcut, code));
+          return;
+        }
+        bind_in_session(session_handle, spec, std::move(*shared_done));
+      },
+      [shared_done] { (*shared_done)(no_answer()); });
+}
+
+void PortalShortcuts::bind_in_session(const std::string& session_handle, const platform::ShortcutSpec& spec,
+                                      Done done) {
+  std::string id = portal_trigger(spec.shortcut);
+  // Presses count from now on: a desktop that gives no trigger at first may let the user
+  // choose one in its settings later, and that one must work too.
+  bound_.push_back(Bound{session_handle, id, spec.shortcut});
+  auto shared_done = std::make_shared<Done>(std::move(done));
+  request(
+      "BindShortcuts",
+      [&](const std::string& token) {
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&properties, "{sv}", "description",
+                              g_variant_new_string(spec.description.c_str()));
+        g_variant_builder_add(&properties, "{sv}", "preferred_trigger",
+                              g_variant_new_string(portal_trigger(spec.shortcut).c_str()));
+        GVariantBuilder shortcuts;
+        g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
+        g_variant_builder_add(&shortcuts, "(s@a{sv})", id.c_str(), g_variant_builder_end(&properties));
+        return g_variant_new("(o@a(sa{sv})s@a{sv})", session_handle.c_str(),
+                             g_variant_builder_end(&shortcuts), "", options_with_token(token));
+      },
+      [spec, id, shared_done](std::uint32_t code, GVariant* results) {
+        if (code != kResponseSuccess) {
+          (*shared_done)(refused(spec.shortcut, code));
+          return;
+        }
+        bool listed = false;
+        const auto trigger = reported_trigger(results, id, listed);
+        if (!listed) {
+          (*shared_done)(refused(spec.shortcut, code));
+        } else if (trigger && trigger->empty()) {
+          (*shared_done)(no_trigger(spec.shortcut));
+        } else {
+          (*shared_done)({});
+        }
+      },
+      [shared_done] { (*shared_done)(no_answer()); });
+}
+
+void PortalShortcuts::request(const char* method,
+                              const std::function<GVariant*(const std::string& token)>& parameters,
+                              Answered answered, std::function<void()> failed) {
+  const std::string token = "shell_" + std::to_string(++next_token_);
+  const std::string expected = request_prefix_ + token;
+  // Listen before calling: the answer may come before the method's reply.
+  await_response(expected, Request{0, std::move(answered), std::move(failed)});
+  const std::string interface_method = std::string(kShortcutsInterface) + "." + method;
+  call(interface_method.c_str(), parameters(token), G_VARIANT_TYPE("(o)"),
+       [this, expected](GVariant* reply, const GError* error) {
+         const auto pending = requests_.find(expected);
+         if (pending == requests_.end()) {
+           return;  // answered already
+         }
+         if (error != nullptr) {
+           auto give_up = std::move(pending->second.failed);
+           forget_request(expected);
+           give_up();
+           return;
+         }
+         const char* path = nullptr;
+         g_variant_get(reply, "(&o)", &path);
+         if (expected != path) {
+           // A portal that names its Request objects otherwise answers there.
+           Request moved = std::move(pending->second);
+           forget_request(expected);
+           await_response(path, std::move(moved));
+         }
+       });
+}
+
+void PortalShortcuts::await_response(const std::string& path, Request request) {
+  request.subscription = g_dbus_connection_signal_subscribe(
+      connection_.get(), kPortalName, kRequestInterface, "Response", path.c_str(), nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::on_response, this, nullptr);
+  requests_[path] = std::move(request);
+}
+
+void PortalShortcuts::forget_request(const std::string& path) {
+  const auto pending = requests_.find(path);
+  if (pending != requests_.end()) {
+    g_dbus_connection_signal_unsubscribe(connection_.get(), pending->second.subscription);
+    requests_.erase(pending);
+  }
+}
+
+void PortalShortcuts::call(const char* method, GVariant* parameters, const GVariantType* reply_type,
+                           Reply reply) {
+  const std::string qualified = method;
+  const auto dot = qualified.rfind('.');
+  const std::string interface_name = qualified.substr(0, dot);
+  const std::string member = qualified.substr(dot + 1);
+  auto* pending = new Reply(std::move(reply));  // NOLINT(cppcoreguidelines-owning-memory): owned by the call
+  g_dbus_connection_call(connection_.get(), kPortalName, kPortalPath, interface_name.c_str(), member.c_str(),
+                         parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+                         &PortalShortcuts::on_reply, pending);
+}
+
+void PortalShortcuts::on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
+  GError* raw_error = nullptr;
+  const OwnedVariant value(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
+  const OwnedError error(raw_error);
+  // A cancelled call belongs to a client that is gone.
+  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) == FALSE) {
+    call_guarded("a portal reply", [&] { (*reply)(value.get(), error.get()); });
+  }
+}
+
+void PortalShortcuts::on_response(GDBusConnection* /*connection*/, const char* /*sender*/, const char* path,
+                                  const char* /*interface_name*/, const char* /*signal*/,
+                                  GVariant* parameters, gpointer self) {
+  auto* portal = static_cast<PortalShortcuts*>(self);
+  const auto pending = portal->requests_.find(path);
+  if (pending == portal->requests_.end() ||
+      g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})")) == FALSE) {
+    return;
+  }
+  auto answered = std::move(pending->second.answered);
+  portal->forget_request(path);
+  std::uint32_t code = 0;
+  GVariant* raw_results = nullptr;
+  g_variant_get(parameters, "(u@a{sv})", &code, &raw_results);
+  const OwnedVariant results(raw_results);
+  call_guarded("a portal answer", [&] { answered(code, results.get()); });
+}
+
+void PortalShortcuts::on_shortcut_signal(GDBusConnection* /*connection*/, const char* /*sender*/,
+                                         const char* /*path*/, const char* /*interface_name*/,
+                                         const char* signal, GVariant* parameters, gpointer self) {
+  const auto* portal = static_cast<const PortalShortcuts*>(self);
+  const ShortcutState state =
+      std::string_view(signal) == "Activated" ? ShortcutState::pressed : ShortcutState::released;
+  portal->deliver(parameters, state);
+}
+
+void PortalShortcuts::deliver(GVariant* parameters, ShortcutState state) const {
+  if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})")) == FALSE) {
+    return;
+  }
+  const char* session_handle = nullptr;
+  const char* id = nullptr;
+  g_variant_get(parameters, "(&o&sta{sv})", &session_handle, &id, nullptr, nullptr);
+  for (const Bound& bound : bound_) {
+    if (bound.session_handle == session_handle && bound.id == id) {
+      call_guarded("the shortcut handler", [&] { fired_(bound.shortcut, state); });
+      return;
+    }
+  }
+}
+
+}  // namespace shell::gtk

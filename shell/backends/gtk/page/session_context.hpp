@@ -1,0 +1,31 @@
+#pragma once
+
+// The WebKit context every web view of the process shares: website data, caches and
+// persistent cookies in the user's folders for this application, and its downloads.
+
+#include <memory>
+
+#include <webkit2/webkit2.h>
+
+#include "downloads/downloads.hpp"
+#include "platform/owned.hpp"
+#include "shell/platform.hpp"
+#include "shell/result.hpp"
+
+namespace shell::gtk {
+
+class SessionContext {
+ public:
+  // Never fails: an error in `cookie_problem` says that cookies stay in memory.
+  static std::unique_ptr<SessionContext> create(const platform::WebSession& session, Status& cookie_problem);
+
+  SessionContext(OwnedObject<WebKitWebContext> context, platform::DownloadRules rules);
+
+  [[nodiscard]] WebKitWebContext* context() const { return context_.get(); }
+
+ private:
+  OwnedObject<WebKitWebContext> context_;
+  Downloads downloads_;
+};
+
+}  // namespace shell::gtk

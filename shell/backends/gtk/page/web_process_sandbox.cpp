@@ -1,0 +1,92 @@
+#include "page/web_process_sandbox.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+#include <glib.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/background_check.hpp"
+
+namespace shell::gtk {
+namespace {
+
+// The program WebKit starts its sandbox with, asked for the namespaces WebKit asks for.
+// Where the kernel or a container refuses them (no user namespaces for an ordinary user, a
+// container without the right to make namespaces), every web process would die at launch
+// and leave the window blank; then the pages run unconfined, as they would without the trial.
+constexpr const char* kBubblewrap = "/usr/bin/bwrap";
+
+constexpr const char* kMediaRegistryVariable = "GST_REGISTRY";
+
+bool& media_registry_redirected() {
+  static bool redirected = false;  // main thread only
+  return redirected;
+}
+
+// Runs on the trial's own thread: the spawn and the wait stay off the toolkit's start.
+bool bubblewrap_works() {
+  std::array<const char*, 14> argv = {kBubblewrap,
+                                      "--ro-bind",
+                                      "/",
+                                      "/",
+                                      "--dev",
+                                      "/dev",
+                                      "--proc",
+                                      "/proc",
+                                      "--unshare-ipc",
+                                      "--unshare-net",
+                                      "--unshare-pid",
+                                      "--unshare-uts",
+                                      "/bin/true",
+                                      nullptr};
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+  // An environment of its own: the main thread sets variables meanwhile, and reading the
+  // process's own while it changes is a race. Neither program reads one.
+  std::array<gchar*, 1> no_environment = {nullptr};
+  gint status = 0;
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): GLib takes argv as char** and leaves it as it is
+  if (g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), no_environment.data(), flags, nullptr, nullptr,
+                   nullptr, nullptr, &status, nullptr) == FALSE) {
+    return false;
+  }
+  return g_spawn_check_wait_status(status, nullptr) != FALSE;
+}
+
+std::optional<BackgroundCheck>& trial() {
+  static std::optional<BackgroundCheck> check;  // begun and asked on the main thread
+  return check;
+}
+
+}  // namespace
+
+void begin_sandbox_trial() {
+  trial().emplace(&bubblewrap_works);
+}
+
+void confine_web_processes(WebKitWebContext* context) {
+  const bool worked = trial() && trial()->answer();
+  if (worked && webkit_web_context_get_sandbox_enabled(context) == FALSE) {
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+  }
+}
+
+void keep_media_registry_in(const std::string& cache_folder) {
+  constexpr mode_t kPrivateFolder = 0700;
+  if (cache_folder.empty() || g_getenv(kMediaRegistryVariable) != nullptr) return;
+  // WebKit binds the registry's folder only when it exists.
+  const std::string folder = cache_folder + "/gstreamer-1.0";
+  if (g_mkdir_with_parents(folder.c_str(), kPrivateFolder) != 0) return;
+  const std::string registry = folder + "/registry.bin";
+  // The toolkit's helper threads read no variable of this name.
+  g_setenv(kMediaRegistryVariable, registry.c_str(), TRUE);
+  media_registry_redirected() = true;
+}
+
+void leave_media_registry_out_of(GAppLaunchContext* context) {
+  if (media_registry_redirected()) g_app_launch_context_unsetenv(context, kMediaRegistryVariable);
+}
+
+}  // namespace shell::gtk
