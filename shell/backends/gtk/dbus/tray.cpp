@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/signals.hpp"
 
 namespace shell::gtk {

@@ -13,7 +13,7 @@
 
 #include "downloads/download_texts.hpp"
 #include "downloads/partial_files.hpp"
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
 

@@ -5,7 +5,7 @@
 #include "downloads/download_figures.hpp"
 #include "downloads/download_texts.hpp"
 #include "platform/default_handler.hpp"
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
 #include "window/overlay_layer.hpp"

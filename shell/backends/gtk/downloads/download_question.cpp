@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/signals.hpp"
 #include "window/overlay_layer.hpp"
 

@@ -10,7 +10,7 @@
 #include "downloads/download_texts.hpp"
 #include "downloads/partial_files.hpp"
 #include "platform/active_window.hpp"
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/signals.hpp"
 
 namespace shell::gtk {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "keys/shortcut_spelling.hpp"
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/owned.hpp"
 
 namespace shell::gtk {

@@ -5,7 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/owned.hpp"
 
 namespace shell::gtk {

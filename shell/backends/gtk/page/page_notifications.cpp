@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dbus/notice_text.hpp"
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/signals.hpp"
 
 namespace shell::gtk {

@@ -6,7 +6,7 @@
 #include "downloads/page_download.hpp"
 #include "page/page_notifications.hpp"
 #include "page/web_process_sandbox.hpp"
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
 

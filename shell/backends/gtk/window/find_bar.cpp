@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "downloads/download_figures.hpp"
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
 

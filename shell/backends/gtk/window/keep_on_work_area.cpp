@@ -1,7 +1,7 @@
 #include "window/keep_on_work_area.hpp"
 
 #include "geometry_rules.hpp"
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/signals.hpp"
 
 namespace shell::gtk {

@@ -1,6 +1,6 @@
 #include "window/maximize_after_resize.hpp"
 
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/signals.hpp"
 
 namespace shell::gtk {

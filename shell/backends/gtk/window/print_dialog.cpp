@@ -4,7 +4,7 @@
 
 #include <gtk/gtkunixprint.h>
 
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/signals.hpp"
 #include "window/dialog_quit_key.hpp"
 

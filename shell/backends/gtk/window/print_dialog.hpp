@@ -13,7 +13,7 @@
 
 #include "platform/owned.hpp"
 #include "shell/platform.hpp"
-#include "shell/print_requests.hpp"
+#include "policies/print_requests.hpp"
 #include "shell/window_texts.hpp"
 
 namespace shell::gtk {

@@ -14,7 +14,7 @@
 #include "page/crash_recovery.hpp"
 #include "page/load_recovery.hpp"
 #include "shell/platform.hpp"
-#include "shell/window_keys.hpp"
+#include "policies/window_keys.hpp"
 #include "window/find_bar.hpp"
 #include "window/print_dialog.hpp"
 #include "window/script_dialogs.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "platform/owned.hpp"
 
 namespace shell::gtk {
