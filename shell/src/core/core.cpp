@@ -46,7 +46,7 @@ Status Core::assemble_facilities() {
   const AssemblyContext context{config_, launch_};
   for (Facility* facility : facility_pointers_) {
     Status status = call_guarded("assembling a facility", Status(make_error("the facility threw")),
-                               [&] { return facility->assemble(context); });
+                                 [&] { return facility->assemble(context); });
     if (!status) return std::move(status).error().with_context(facility->name());
   }
   return {};
@@ -67,7 +67,7 @@ Status Core::attach_platform(std::unique_ptr<platform::Platform> platform) {
     const std::shared_ptr<Core> core = weak.lock();
     if (!core) return not_found_response();
     return call_guarded("serving a local page", server_error_response(),
-                      [&] { return serve_local_page(core->config_.packaged_pages, path); });
+                        [&] { return serve_local_page(core->config_.packaged_pages, path); });
   });
 }
 
@@ -132,7 +132,7 @@ void Core::run_setup_step(const AppHandle& app) {
   if (!setup_) return;
   const Status status =
       call_guarded("the set-up step", Status(make_error("the set-up step threw an exception")),
-                 [&] { return setup_(app); });
+                   [&] { return setup_(app); });
   if (!status) {
     static_cast<void>(
         std::fprintf(stderr, "application set-up failed: %s\n", status.error().description.c_str()));

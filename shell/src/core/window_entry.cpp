@@ -52,7 +52,7 @@ platform::PageReply WindowEntry::page_message(const platform::PageMessage& messa
   const std::shared_ptr<Core> owner = core.lock();
   if (!owner) return {false, "command not allowed"};
   return call_guarded("a page command", platform::PageReply{false, "command failed"},
-                    [&] { return owner->handle_page_message(label, message); });
+                      [&] { return owner->handle_page_message(label, message); });
 }
 
 void WindowEntry::notification_clicked() {

@@ -34,16 +34,18 @@ struct NotAStandardException {};
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ExceptionWall,
-    ::testing::Values(
-        Escape{"StandardException", [] () -> int { throw std::runtime_error("boom"); },
-               "shell: the close handler threw std::runtime_error: boom\n"},
-        Escape{"SystemError",
-               [] () -> int { throw std::system_error(std::make_error_code(std::errc::permission_denied), "open"); },
-               "shell: the close handler threw std::system_error: open: Permission denied\n"},
-        Escape{"AnythingElse", [] () -> int { throw NotAStandardException{}; },
-               "shell: the close handler threw an exception of an unknown kind\n"},
-        Escape{"NotAnException", [] () -> int { throw 7; },
-               "shell: the close handler threw an exception of an unknown kind\n"}),
+    ::testing::Values(Escape{"StandardException", []() -> int { throw std::runtime_error("boom"); },
+                             "shell: the close handler threw std::runtime_error: boom\n"},
+                      Escape{"SystemError",
+                             []() -> int {
+                               throw std::system_error(std::make_error_code(std::errc::permission_denied),
+                                                       "open");
+                             },
+                             "shell: the close handler threw std::system_error: open: Permission denied\n"},
+                      Escape{"AnythingElse", []() -> int { throw NotAStandardException{}; },
+                             "shell: the close handler threw an exception of an unknown kind\n"},
+                      Escape{"NotAnException", []() -> int { throw 7; },
+                             "shell: the close handler threw an exception of an unknown kind\n"}),
     [](const ::testing::TestParamInfo<Escape>& escape) { return std::string(escape.param.name); });
 
 TEST(ExceptionWallTest, LetsAnAnswerThroughUntouchedAndSilently) {
@@ -58,7 +60,8 @@ TEST(ExceptionWallTest, LetsAnAnswerThroughUntouchedAndSilently) {
 TEST(ExceptionWallTest, StopsWhatABodyWithoutAnswerThrows) {
   ::testing::internal::CaptureStderr();
   call_guarded("a posted task", [] { throw std::logic_error("late"); });
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("a posted task threw std::logic_error: late"));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              HasSubstr("a posted task threw std::logic_error: late"));
 }
 
 }  // namespace

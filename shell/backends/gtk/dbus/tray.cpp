@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "process/exception_wall.hpp"
 #include "platform/signals.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 

@@ -20,8 +20,10 @@ constexpr const char* kCookieFileName = "cookies.sqlite";
 // opened here first: created for the user alone when missing, narrowed when not.
 Status open_cookie_file(const std::string& path) {
   const Result<posix::Descriptor> file = posix::open_file(path, O_RDWR | O_CREAT | O_NOFOLLOW, kPrivateFile);
-  if (!file) return system_error("cannot open the cookie store " + path, file.error().system_code.value_or(EIO));
-  if (::fchmod(file->get(), kPrivateFile) != 0) return system_error("cannot restrict the cookie store " + path, errno);
+  if (!file)
+    return system_error("cannot open the cookie store " + path, file.error().system_code.value_or(EIO));
+  if (::fchmod(file->get(), kPrivateFile) != 0)
+    return system_error("cannot restrict the cookie store " + path, errno);
   return {};
 }
 

@@ -1,7 +1,7 @@
 #include "window/maximize_after_resize.hpp"
 
-#include "process/exception_wall.hpp"
 #include "platform/signals.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

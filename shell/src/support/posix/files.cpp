@@ -88,7 +88,8 @@ Status ensure_private_folder(const fs::path& folder) {
   SHELL_TRY(ensure_folder(folder, MissingParents::create, kPrivateFolder));
   // Opened as a folder, so that a file in its place fails here instead of being narrowed.
   const Descriptor opened = SHELL_TRY(open_file(folder, O_RDONLY | O_DIRECTORY));
-  if (::fchmod(opened.get(), kPrivateFolder) != 0) return system_error("cannot restrict " + folder.string(), errno);
+  if (::fchmod(opened.get(), kPrivateFolder) != 0)
+    return system_error("cannot restrict " + folder.string(), errno);
   return {};
 }
 
