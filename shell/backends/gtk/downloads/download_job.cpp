@@ -18,6 +18,8 @@
 namespace shell::gtk {
 namespace {
 
+constexpr mode_t kNewFolder = 0755;  // reduced by the file-creation mask, as any program's
+
 platform::NameClaim move_without_replacing(const std::string& from, const std::string& to, int& error) {
   const Result<bool> moved = posix::rename_without_replacing(from, to);
   if (!moved) {
@@ -82,7 +84,8 @@ void DownloadJob::decide_destination(const char* suggested) {
     fail(no_download_folder());
     return;
   }
-  if (const Status made = posix::ensure_folder(rules_.folder, posix::MissingParents::create); !made) {
+  if (const Status made = posix::ensure_folder(rules_.folder, posix::MissingParents::create, kNewFolder);
+      !made) {
     fail(folder_refused(rules_.folder, made.error().system_code.value_or(EIO)));
     return;
   }
