@@ -239,7 +239,8 @@ class Platform {
   // Runs the event loop until quit(); returns its code. Calls events.started() first.
   virtual int run(DesktopEvents& events) = 0;
   virtual void quit(int code) = 0;
-  // Any thread. Tasks run on the main thread in the order they were posted.
+  // Any thread. Tasks run on the main thread in the order they were posted, each inside
+  // the platform's exception wall: a task that throws is reported and the loop goes on.
   virtual void post(std::function<void()> task) = 0;
   [[nodiscard]] virtual bool is_main_thread() const = 0;
 

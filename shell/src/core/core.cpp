@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "geometry_rules.hpp"
-#include "guard.hpp"
 #include "local_pages.hpp"
+#include "process/exception_wall.hpp"
 #include "web_session.hpp"
 
 namespace shell::detail {
@@ -45,8 +45,8 @@ Core::~Core() {
 Status Core::assemble_facilities() {
   const AssemblyContext context{config_, launch_};
   for (Facility* facility : facility_pointers_) {
-    Status status = guarded_or("assembling a facility", Status(make_error("the facility threw")),
-                               [&] { return facility->assemble(context); });
+    Status status = call_guarded("assembling a facility", Status(make_error("the facility threw")),
+                                 [&] { return facility->assemble(context); });
     if (!status) return std::move(status).error().with_context(facility->name());
   }
   return {};
@@ -66,8 +66,8 @@ Status Core::attach_platform(std::unique_ptr<platform::Platform> platform) {
   return platform_->register_local_scheme(std::string(kLocalScheme), [weak](std::string_view path) {
     const std::shared_ptr<Core> core = weak.lock();
     if (!core) return not_found_response();
-    return guarded_or("serving a local page", server_error_response(),
-                      [&] { return serve_local_page(core->config_.packaged_pages, path); });
+    return call_guarded("serving a local page", server_error_response(),
+                        [&] { return serve_local_page(core->config_.packaged_pages, path); });
   });
 }
 
@@ -88,7 +88,7 @@ int Core::run(RunEventHandler handler) {
 }
 
 void Core::post(std::function<void()> task) {
-  platform_->post([task = std::move(task)] { guarded("a posted task", task); });
+  platform_->post(std::move(task));
 }
 
 void Core::request_exit(int code) {
@@ -101,7 +101,7 @@ void Core::request_exit(int code) {
 void Core::notify_run_handler(RunEvent event) {
   if (!run_handler_) return;
   const AppHandle app = handle();
-  guarded("the run-event handler", [&] { run_handler_(app, event); });
+  call_guarded("the run-event handler", [&] { run_handler_(app, event); });
 }
 
 void Core::run_exit_sequence(int code) {
@@ -110,7 +110,7 @@ void Core::run_exit_sequence(int code) {
   notify_run_handler(RunEvent{RunEvent::Kind::exit_requested, code});
   const AppHandle app = handle();
   for (Facility* facility : facility_pointers_) {
-    guarded("a facility's exit", [&] { facility->exiting(app); });
+    call_guarded("a facility's exit", [&] { facility->exiting(app); });
   }
   notify_run_handler(RunEvent{RunEvent::Kind::exit, code});
   platform_->quit(code);
@@ -124,15 +124,15 @@ void Core::started() {
   // facility starts here (the listener for later launches, the offer to launchers) hands
   // its events to the loop, which dispatches none of them before this returns anyway.
   for (Facility* facility : facility_pointers_) {
-    guarded("starting a facility", [&] { facility->start(app); });
+    call_guarded("starting a facility", [&] { facility->start(app); });
   }
 }
 
 void Core::run_setup_step(const AppHandle& app) {
   if (!setup_) return;
   const Status status =
-      guarded_or("the set-up step", Status(make_error("the set-up step threw an exception")),
-                 [&] { return setup_(app); });
+      call_guarded("the set-up step", Status(make_error("the set-up step threw an exception")),
+                   [&] { return setup_(app); });
   if (!status) {
     static_cast<void>(
         std::fprintf(stderr, "application set-up failed: %s\n", status.error().description.c_str()));
@@ -153,13 +153,13 @@ void Core::menu_item_chosen(std::string_view tray_id, std::string_view item_id) 
   const auto found = trays_.find(tray_id);
   if (found == trays_.end() || !found->second.handler) return;
   const AppHandle app = handle();
-  guarded("a menu-event handler", [&] { found->second.handler(app, item_id); });
+  call_guarded("a menu-event handler", [&] { found->second.handler(app, item_id); });
 }
 
 void Core::shortcut(const Shortcut& shortcut, ShortcutState state) {
   const AppHandle app = handle();
   for (Facility* facility : facility_pointers_) {
-    guarded("a shortcut handler", [&] { facility->shortcut_event(app, shortcut, state); });
+    call_guarded("a shortcut handler", [&] { facility->shortcut_event(app, shortcut, state); });
   }
 }
 
@@ -226,7 +226,7 @@ Result<Window> Core::create_window(platform::WindowSpec spec, std::vector<std::s
   const Window window = window_for(entry);
   const AppHandle app = handle();
   for (Facility* facility : facility_pointers_) {
-    guarded("a facility's window set-up", [&] { facility->window_created(app, window); });
+    call_guarded("a facility's window set-up", [&] { facility->window_created(app, window); });
   }
   return window;
 }
@@ -253,10 +253,10 @@ Status Core::add_tray(const platform::TraySpec& spec, MenuEventHandler handler) 
 void Core::deliver_window_event(const Window& window, WindowEvent& event) {
   const AppHandle app = handle();
   for (Facility* facility : facility_pointers_) {
-    guarded("a facility's window event", [&] { facility->window_event(app, window, event); });
+    call_guarded("a facility's window event", [&] { facility->window_event(app, window, event); });
   }
   if (window_event_handler_) {
-    guarded("the window-event handler", [&] { window_event_handler_(window, event); });
+    call_guarded("the window-event handler", [&] { window_event_handler_(window, event); });
   }
 }
 

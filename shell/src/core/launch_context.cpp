@@ -2,7 +2,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "modules/executable_path.hpp"
+#include "process/executable_path.hpp"
 #include "shell/app.hpp"
 
 namespace shell {

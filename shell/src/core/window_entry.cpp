@@ -1,7 +1,7 @@
 #include "window_entry.hpp"
 
 #include "core.hpp"
-#include "guard.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::detail {
 
@@ -15,7 +15,7 @@ bool WindowEntry::allow_navigation(const platform::Navigation& navigation) {
   const NavigationRequest request{std::move(target).value(), navigation.top_frame, navigation.user_gesture,
                                   navigation.kind};
   // A hook that throws has not said yes.
-  return guarded_or("the navigation hook", false, [&] { return navigation_hook(request); });
+  return call_guarded("the navigation hook", false, [&] { return navigation_hook(request); });
 }
 
 void WindowEntry::deliver(WindowEvent& event) {
@@ -51,8 +51,8 @@ void WindowEntry::focus_changed(bool focused) {
 platform::PageReply WindowEntry::page_message(const platform::PageMessage& message) {
   const std::shared_ptr<Core> owner = core.lock();
   if (!owner) return {false, "command not allowed"};
-  return guarded_or("a page command", platform::PageReply{false, "command failed"},
-                    [&] { return owner->handle_page_message(label, message); });
+  return call_guarded("a page command", platform::PageReply{false, "command failed"},
+                      [&] { return owner->handle_page_message(label, message); });
 }
 
 void WindowEntry::notification_clicked() {

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "modules/executable_path.hpp"
+#include "process/executable_path.hpp"
 
 namespace shell::modules {
 

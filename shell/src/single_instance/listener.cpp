@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "posix/io.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::single_instance {
 
@@ -117,10 +118,7 @@ void Listener::serve() {
     std::optional<HandOff> hand_off = decode_message(client.received);
     if (!hand_off || !handler_) return;
     // The handler is the application's: whatever it throws must not end this thread.
-    try {
-      handler_(std::move(*hand_off));
-    } catch (...) {  // NOLINT(bugprone-empty-catch)
-    }
+    call_guarded("the hand-off handler", [&] { handler_(std::move(*hand_off)); });
   };
 
   const auto accept_pending = [&](Clock::time_point now) {

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,12 +104,6 @@ void hand_over(const AppHandle& app, const SecondLaunchCallback& callback,
   if (callback) callback(app, std::move(hand_off.arguments), std::move(hand_off.working_directory));
 }
 
-// The handling is the application's: whatever it throws stops here, off the toolkit's loop.
-void report_failed_hand_over(const char* what) {
-  static_cast<void>(std::fprintf(stderr, "single-instance: handing over a later launch threw: %s\n", what));
-  static_cast<void>(std::fflush(stderr));
-}
-
 // Launchers that start the application through the desktop's activation service reach the
 // running instance there, with its links and the launch's activation token, instead of
 // through a second process; the socket's message stays what every copy of the application
@@ -143,14 +136,9 @@ void SingleInstance::start(const AppHandle& app) {
   // never takes hold of the application: so it can never be the one that ends it.
   platform::Platform& platform = app.platform();
   auto handler = [&platform, callback = state_->callback, app](single_instance::HandOff hand_off) {
+    // What the handling throws stops at the wall around every posted task.
     platform.post([app, callback, hand_off = std::move(hand_off)]() mutable {
-      try {
-        hand_over(app, callback, std::move(hand_off));
-      } catch (const std::exception& error) {
-        report_failed_hand_over(error.what());
-      } catch (...) {
-        report_failed_hand_over("unknown exception");
-      }
+      hand_over(app, callback, std::move(hand_off));
     });
   };
   auto listener = single_instance::Listener::start(std::move(*state_->socket), std::move(handler));

@@ -101,7 +101,7 @@ TEST_F(ListenerTest, MisbehavingClientsNeitherReachTheHandlerNorStopTheService) 
   }
 }
 
-TEST_F(ListenerTest, HandlerThatThrowsDoesNotEndTheService) {
+TEST_F(ListenerTest, HandlerThatThrowsIsReportedAndDoesNotEndTheService) {
   testing::Inbox inbox;
   auto outcome = Guard::acquire(path_, "");
   ASSERT_EQ(outcome.kind, Kind::listening);
@@ -111,9 +111,13 @@ TEST_F(ListenerTest, HandlerThatThrowsDoesNotEndTheService) {
     collect(std::move(hand_off));
   });
   ASSERT_TRUE(listener.has_value());
+  ::testing::internal::CaptureStderr();
   ASSERT_EQ(Guard::acquire(path_, encode_message("/throw", {})).kind, Kind::handed_off);
   ASSERT_EQ(Guard::acquire(path_, encode_message("/after", {})).kind, Kind::handed_off);
+  // Handed over in order, so the throw was reported before the second launch arrived.
   EXPECT_EQ(inbox.wait_for(1), (std::vector<HandOff>{{"/after", {}}}));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "shell: the hand-off handler threw std::runtime_error: handler failed\n");
 }
 
 TEST_F(ListenerTest, TwoHundredSimultaneousLaunchesAllArriveAndLeaveNoDescriptorOpen) {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

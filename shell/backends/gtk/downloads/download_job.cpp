@@ -2,41 +2,31 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <fcntl.h>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <utility>
 
 #include <glib/gstdio.h>
 
 #include "downloads/download_texts.hpp"
 #include "downloads/partial_files.hpp"
-#include "platform/guarded.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
+#include "posix/files.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {
 
 constexpr mode_t kNewFolder = 0755;  // reduced by the file-creation mask, as any program's
 
-// Moves `from` to `to` unless `to` exists. File systems without no-replace renames get a
-// hard link and an unlink, which is as safe.
 platform::NameClaim move_without_replacing(const std::string& from, const std::string& to, int& error) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return platform::NameClaim::claimed;
+  const Result<bool> moved = posix::rename_without_replacing(from, to);
+  if (!moved) {
+    error = moved.error().system_code.value_or(EIO);
+    return platform::NameClaim::failed;
   }
-  if (errno == EINVAL || errno == ENOSYS) {
-    if (::link(from.c_str(), to.c_str()) == 0) {
-      ::unlink(from.c_str());
-      return platform::NameClaim::claimed;
-    }
-  }
-  if (errno == EEXIST) return platform::NameClaim::taken;
-  error = errno;
-  return platform::NameClaim::failed;
+  return *moved ? platform::NameClaim::claimed : platform::NameClaim::taken;
 }
 
 // WebKit's own suggestion is empty when `filename*` does not decode, though the header
@@ -94,14 +84,15 @@ void DownloadJob::decide_destination(const char* suggested) {
     fail(no_download_folder());
     return;
   }
-  if (g_mkdir_with_parents(rules_.folder.c_str(), kNewFolder) != 0) {
-    fail(folder_refused(rules_.folder, errno));
+  if (const Status made = posix::ensure_folder(rules_.folder, posix::MissingParents::create, kNewFolder);
+      !made) {
+    fail(folder_refused(rules_.folder, made.error().system_code.value_or(EIO)));
     return;
   }
   // Hidden while it grows, and unique: WebKit may overwrite this file, and only this one.
   // Locked while the download runs, so that no later start takes it for abandoned.
-  partial_lock_ = create_partial_file(rules_.folder, state_.name, temporary_path_);
-  if (partial_lock_ < 0) {
+  partial_lock_ = posix::Descriptor(create_partial_file(rules_.folder, state_.name, temporary_path_));
+  if (!partial_lock_.valid()) {
     fail(folder_refused(rules_.folder, errno));
     return;
   }
@@ -196,9 +187,7 @@ void DownloadJob::remove_partial_file() {
 }
 
 void DownloadJob::release_lock() {
-  if (partial_lock_ < 0) return;
-  ::close(partial_lock_);
-  partial_lock_ = -1;
+  partial_lock_ = posix::Descriptor();
 }
 
 void DownloadJob::publish() {

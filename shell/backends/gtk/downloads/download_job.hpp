@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/owned.hpp"
+#include "posix/descriptor.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
@@ -60,9 +61,9 @@ class DownloadJob {
   Report report_;
   Done done_;
   DownloadState state_;
-  std::string temporary_path_;  // empty until WebKit has a destination, and once it is gone
-  int partial_lock_ = -1;       // holds the lock on the partial file while it is ours
-  std::string own_failure_;     // a reason of ours, set before WebKit is told to stop
+  std::string temporary_path_;      // empty until WebKit has a destination, and once it is gone
+  posix::Descriptor partial_lock_;  // holds the lock on the partial file while it is ours
+  std::string own_failure_;         // a reason of ours, set before WebKit is told to stop
   bool ended_ = false;
   gint64 last_published_ = 0;  // monotonic microseconds
 };

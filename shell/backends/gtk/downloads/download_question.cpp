@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/guarded.hpp"
 #include "platform/signals.hpp"
+#include "process/exception_wall.hpp"
 #include "window/overlay_layer.hpp"
 
 namespace shell::gtk {

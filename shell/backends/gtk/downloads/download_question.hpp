@@ -12,7 +12,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/download_gate.hpp"
+#include "policies/download_gate.hpp"
 #include "shell/window_texts.hpp"
 
 namespace shell::gtk {

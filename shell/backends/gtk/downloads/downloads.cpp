@@ -10,8 +10,8 @@
 #include "downloads/download_texts.hpp"
 #include "downloads/partial_files.hpp"
 #include "platform/active_window.hpp"
-#include "platform/guarded.hpp"
 #include "platform/signals.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "keys/shortcut_spelling.hpp"
-#include "platform/guarded.hpp"
 #include "platform/owned.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "keys/keysyms.hpp"
 #include "keys/shortcut_spelling.hpp"
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/guarded.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

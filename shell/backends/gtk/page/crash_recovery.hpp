@@ -8,7 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/owned.hpp"
-#include "shell/crash_policy.hpp"
+#include "policies/crash_policy.hpp"
 #include "shell/window_texts.hpp"
 
 namespace shell::gtk {

@@ -12,8 +12,8 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/load_failure.hpp"
-#include "shell/retry_schedule.hpp"
+#include "policies/load_failure.hpp"
+#include "policies/retry_schedule.hpp"
 
 namespace shell::gtk {
 

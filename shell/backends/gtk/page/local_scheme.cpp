@@ -5,8 +5,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/guarded.hpp"
 #include "platform/owned.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dbus/notice_text.hpp"
-#include "platform/guarded.hpp"
 #include "platform/signals.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

@@ -4,42 +4,26 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
-
-#include <glib/gstdio.h>
 
 #include "page/web_process_sandbox.hpp"
 #include "platform/owned.hpp"
+#include "posix/files.hpp"
 
 namespace shell::gtk {
 namespace {
 
-constexpr mode_t kPrivateFolder = 0700;
 constexpr mode_t kPrivateFile = 0600;
 constexpr const char* kCookieFileName = "cookies.sqlite";
-
-// The folder and its missing parents, readable by the user alone; a folder left by an
-// earlier run with wider rights is narrowed.
-Status make_private_folder(const std::string& folder) {
-  if (g_mkdir_with_parents(folder.c_str(), kPrivateFolder) != 0) {
-    return system_error("cannot create " + folder, errno);
-  }
-  if (g_chmod(folder.c_str(), kPrivateFolder) != 0) {
-    return system_error("cannot restrict " + folder, errno);
-  }
-  return {};
-}
 
 // WebKit opens the store out of process and says nothing when it cannot, so the file is
 // opened here first: created for the user alone when missing, narrowed when not.
 Status open_cookie_file(const std::string& path) {
-  const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFile);
-  if (file < 0) return system_error("cannot open the cookie store " + path, errno);
-  const int narrowed = ::fchmod(file, kPrivateFile);
-  const int reason = errno;
-  ::close(file);
-  if (narrowed != 0) return system_error("cannot restrict the cookie store " + path, reason);
+  const Result<posix::Descriptor> file = posix::open_file(path, O_RDWR | O_CREAT | O_NOFOLLOW, kPrivateFile);
+  if (!file)
+    return system_error("cannot open the cookie store " + path, file.error().system_code.value_or(EIO));
+  if (::fchmod(file->get(), kPrivateFile) != 0)
+    return system_error("cannot restrict the cookie store " + path, errno);
   return {};
 }
 
@@ -51,13 +35,14 @@ std::unique_ptr<SessionContext> SessionContext::create(const platform::WebSessio
   bool data_folder_ready = !session.data_folder.empty();
   if (!data_folder_ready) {
     cookie_problem = make_error("no folder for the application's data is known");
-  } else if (Status made = make_private_folder(session.data_folder); !made) {
+  } else if (Status made = posix::ensure_private_folder(session.data_folder); !made) {
     cookie_problem = made;
     data_folder_ready = false;
   }
   // The caches are worth keeping but not worth a word: a cache folder that cannot be made
   // only costs WebKit its disk cache.
-  const bool cache_folder_ready = !session.cache_folder.empty() && make_private_folder(session.cache_folder);
+  const bool cache_folder_ready =
+      !session.cache_folder.empty() && posix::ensure_private_folder(session.cache_folder);
   if (cache_folder_ready) keep_media_registry_in(session.cache_folder);
 
   const OwnedObject<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(

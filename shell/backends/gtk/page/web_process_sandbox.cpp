@@ -3,12 +3,12 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 #include <glib.h>
 #include <webkit2/webkit2.h>
 
 #include "platform/background_check.hpp"
+#include "posix/files.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -74,11 +74,10 @@ void confine_web_processes(WebKitWebContext* context) {
 }
 
 void keep_media_registry_in(const std::string& cache_folder) {
-  constexpr mode_t kPrivateFolder = 0700;
   if (cache_folder.empty() || g_getenv(kMediaRegistryVariable) != nullptr) return;
   // WebKit binds the registry's folder only when it exists.
   const std::string folder = cache_folder + "/gstreamer-1.0";
-  if (g_mkdir_with_parents(folder.c_str(), kPrivateFolder) != 0) return;
+  if (!posix::ensure_private_folder(folder)) return;
   const std::string registry = folder + "/registry.bin";
   // The toolkit's helper threads read no variable of this name.
   g_setenv(kMediaRegistryVariable, registry.c_str(), TRUE);

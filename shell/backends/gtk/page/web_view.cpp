@@ -6,9 +6,9 @@
 #include "downloads/page_download.hpp"
 #include "page/page_notifications.hpp"
 #include "page/web_process_sandbox.hpp"
-#include "platform/guarded.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

@@ -4,7 +4,6 @@
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <type_traits>
 
 #include <glib.h>
@@ -13,6 +12,7 @@
 #include "page/web_process_sandbox.hpp"
 #include "platform/gtk_platform.hpp"
 #include "platform/rendering_mode.hpp"
+#include "process/executable_path.hpp"
 #include "shell/platform.hpp"
 
 namespace {
@@ -20,9 +20,8 @@ namespace {
 // The window manager groups and names windows by the program name (WM_CLASS), so it must
 // be the executable's own name, also when the program was started through a symbolic link.
 void name_program_after_executable() {
-  std::error_code error;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error && !executable.filename().empty()) {
+  const std::filesystem::path executable = shell::detail::executable_path();
+  if (!executable.filename().empty()) {
     g_set_prgname(executable.filename().c_str());
   }
 }

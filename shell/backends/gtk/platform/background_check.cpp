@@ -3,17 +3,15 @@
 #include <system_error>
 #include <utility>
 
+#include "process/exception_wall.hpp"
+
 namespace shell::gtk {
 
 BackgroundCheck::BackgroundCheck(std::function<bool()> check) {
   try {
-    thread_ = std::thread([this, check = std::move(check)] {
-      try {
-        answer_ = check();
-      } catch (...) {  // nothing may leave a thread; a check that cannot finish says no
-        answer_ = false;
-      }
-    });
+    // Nothing may leave a thread; a check that cannot finish says no.
+    thread_ = std::thread(
+        [this, check = std::move(check)] { answer_ = call_guarded("a background check", false, check); });
   } catch (const std::system_error&) {
     answer_ = false;
   }

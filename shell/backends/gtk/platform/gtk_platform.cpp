@@ -13,7 +13,7 @@
 #include "dbus/menu_items.hpp"
 #include "dbus/tray.hpp"
 #include "platform/default_handler.hpp"
-#include "platform/guarded.hpp"
+#include "process/exception_wall.hpp"
 #include "window/gtk_window.hpp"
 
 namespace shell::gtk {

@@ -1,9 +1,9 @@
 #include "window/dialog_quit_key.hpp"
 
 #include "keys/key_press.hpp"
-#include "platform/guarded.hpp"
 #include "platform/signals.hpp"
-#include "shell/window_keys.hpp"
+#include "policies/window_keys.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

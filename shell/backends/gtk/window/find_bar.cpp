@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "downloads/download_figures.hpp"
-#include "platform/guarded.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

@@ -10,9 +10,9 @@
 #include "downloads/download_panel.hpp"
 #include "downloads/download_question.hpp"
 #include "platform/active_window.hpp"
-#include "platform/guarded.hpp"
 #include "platform/signals.hpp"
 #include "platform/x11_startup.hpp"
+#include "process/exception_wall.hpp"
 #include "window/window_icon.hpp"
 
 namespace shell::gtk {

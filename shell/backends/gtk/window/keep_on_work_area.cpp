@@ -1,8 +1,8 @@
 #include "window/keep_on_work_area.hpp"
 
 #include "geometry_rules.hpp"
-#include "platform/guarded.hpp"
 #include "platform/signals.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

@@ -1,7 +1,7 @@
 #include "window/maximize_after_resize.hpp"
 
-#include "platform/guarded.hpp"
 #include "platform/signals.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtk/gtkunixprint.h>
 
-#include "platform/guarded.hpp"
 #include "platform/signals.hpp"
+#include "process/exception_wall.hpp"
 #include "window/dialog_quit_key.hpp"
 
 namespace shell::gtk {

@@ -12,8 +12,8 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/owned.hpp"
+#include "policies/print_requests.hpp"
 #include "shell/platform.hpp"
-#include "shell/print_requests.hpp"
 #include "shell/window_texts.hpp"
 
 namespace shell::gtk {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/guarded.hpp"
 #include "platform/signals.hpp"
+#include "process/exception_wall.hpp"
 #include "window/dialog_quit_key.hpp"
 
 namespace shell::gtk {

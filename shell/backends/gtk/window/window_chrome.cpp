@@ -4,10 +4,10 @@
 
 #include "keys/key_press.hpp"
 #include "page/context_menu.hpp"
-#include "platform/guarded.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
-#include "shell/zoom_levels.hpp"
+#include "policies/zoom_levels.hpp"
+#include "process/exception_wall.hpp"
 #include "window/overlay_layer.hpp"
 
 namespace shell::gtk {

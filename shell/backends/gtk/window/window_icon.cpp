@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/guarded.hpp"
 #include "platform/owned.hpp"
+#include "process/exception_wall.hpp"
 
 namespace shell::gtk {
 namespace {

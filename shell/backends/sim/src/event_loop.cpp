@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "process/exception_wall.hpp"
+
 namespace shell::sim::detail {
 
 EventLoop::EventLoop() : loop_thread_(std::this_thread::get_id()) {}
@@ -42,7 +44,7 @@ void EventLoop::add_wait(std::function<bool()> effect, std::chrono::milliseconds
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!quitting() && !effect()) {
       if (auto task = next_task()) {
-        (*task)();
+        call_guarded("a posted task", *task);
         continue;
       }
       std::unique_lock lock(mutex_);
@@ -64,7 +66,7 @@ int EventLoop::run(const std::function<void()>& started, int script_ended) {
       if (quit_code_) return *quit_code_;
     }
     if (auto task = next_task()) {
-      (*task)();
+      call_guarded("a posted task", *task);
       continue;
     }
     if (steps_.empty()) return script_ended;

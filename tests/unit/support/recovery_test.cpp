@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/crash_policy.hpp"
-#include "shell/load_failure.hpp"
-#include "shell/retry_schedule.hpp"
+#include "policies/crash_policy.hpp"
+#include "policies/load_failure.hpp"
+#include "policies/retry_schedule.hpp"
 
 namespace shell {
 namespace {

@@ -1,7 +1,7 @@
 // Which of a page's print requests open the print dialog: one at a time, a pause after each
 // dialog for requests the user did not make, and the user's own click always heard.
 
-#include "shell/print_requests.hpp"
+#include "policies/print_requests.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,8 +46,10 @@ bool has_ended(pid_t pid) {
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-Status make_one(const fs::path& folder) {
-  if (::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST) return {};
+constexpr mode_t kPrivateFolder = 0700;
+
+Status make_one(const fs::path& folder, mode_t mode) {
+  if (::mkdir(folder.c_str(), mode) == 0 || errno == EEXIST) return {};
   return system_error("cannot create the folder " + folder.string(), errno);
 }
 
@@ -70,15 +73,39 @@ Result<Descriptor> open_file(const fs::path& path, int flags, mode_t mode) {
   return descriptor;
 }
 
-Status ensure_folder(const fs::path& folder, MissingParents parents) {
+Status ensure_folder(const fs::path& folder, MissingParents parents, mode_t mode) {
   if (parents == MissingParents::create) {
     fs::path partial;
     for (const fs::path& part : folder.parent_path()) {
       partial /= part;
-      if (partial != partial.root_path()) SHELL_TRY(make_one(partial));
+      if (partial != partial.root_path()) SHELL_TRY(make_one(partial, mode));
     }
   }
-  return make_one(folder);
+  return make_one(folder, mode);
+}
+
+Status ensure_private_folder(const fs::path& folder) {
+  SHELL_TRY(ensure_folder(folder, MissingParents::create, kPrivateFolder));
+  // Opened as a folder, so that a file in its place fails here instead of being narrowed.
+  const Descriptor opened = SHELL_TRY(open_file(folder, O_RDONLY | O_DIRECTORY));
+  if (::fchmod(opened.get(), kPrivateFolder) != 0)
+    return system_error("cannot restrict " + folder.string(), errno);
+  return {};
+}
+
+Result<bool> rename_without_replacing(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  const bool can_link = errno == EINVAL || errno == ENOSYS;
+#else
+  constexpr bool can_link = true;
+#endif
+  if (can_link && ::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  return system_error("cannot move " + from.string() + " to " + to.string(), errno);
 }
 
 Result<std::string> read_regular_file(const fs::path& file, std::size_t limit) {

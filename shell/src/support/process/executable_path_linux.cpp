@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "modules/executable_path.hpp"
+#include "process/executable_path.hpp"
 
 namespace shell::detail {
 

@@ -1,6 +1,6 @@
 // The keys of a web-app window: which key combination plays which role, on both conventions.
 
-#include "shell/window_keys.hpp"
+#include "policies/window_keys.hpp"
 
 #include <set>
 #include <utility>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "modules/executable_path.hpp"
+#include "process/executable_path.hpp"
 
 namespace shell::detail {
 

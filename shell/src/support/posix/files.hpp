@@ -21,9 +21,18 @@ Result<Descriptor> open_file(const std::filesystem::path& path, int flags, mode_
 enum class MissingParents : bool { fail, create };
 
 // Makes sure `folder` (an absolute path) exists. What this creates gets the permission bits
-// 0777 as reduced by the process's file-creation mask. An entry that exists and is not a
+// `mode` as reduced by the process's file-creation mask. An entry that exists and is not a
 // folder is left for the file's creation to report.
-Status ensure_folder(const std::filesystem::path& folder, MissingParents parents);
+Status ensure_folder(const std::filesystem::path& folder, MissingParents parents, mode_t mode = 0777);
+
+// Makes sure `folder` (an absolute path) and its missing parents exist, and that the user
+// alone may enter the folder: what this creates is the user's alone, and a folder that an
+// earlier run left with wider rights is narrowed.
+Status ensure_private_folder(const std::filesystem::path& folder);
+
+// Moves `from` to `to` unless `to` exists: true once moved, false when `to` was taken. On
+// file systems without a no-replace rename, a hard link and an unlink do the same as safely.
+Result<bool> rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The whole content of a regular file of at most `limit` bytes. A FIFO in the file's place
 // cannot make this wait; a folder there fails with EISDIR.

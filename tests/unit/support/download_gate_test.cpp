@@ -1,6 +1,6 @@
 // Which downloads a page starts on its own go ahead, wait for the user, or are dropped.
 
-#include "shell/download_gate.hpp"
+#include "policies/download_gate.hpp"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 // Zoom steps: one step from wherever the view stands, and no further than the ends.
 
-#include "shell/zoom_levels.hpp"
+#include "policies/zoom_levels.hpp"
 
 #include <gtest/gtest.h>
 

@@ -150,6 +150,59 @@ TEST_F(Files, MakesFoldersWithTheirParentsOnlyWhenAsked) {
   EXPECT_EQ(read(folder_ / "plain"), "not a folder");
 }
 
+mode_t mode_of(const fs::path& entry) {
+  struct stat status {};
+  return ::stat(entry.c_str(), &status) == 0 ? status.st_mode & 07777U : 07777U;
+}
+
+TEST_F(Files, APrivateFolderAndTheParentsItMakesAreTheUsersAlone) {
+  const mode_t previous = ::umask(0);  // even a mask that lets everything through
+  const Status made = ensure_private_folder(folder_ / "data" / "app");
+  ::umask(previous);
+  ASSERT_TRUE(made) << made.error().description;
+  EXPECT_EQ(mode_of(folder_ / "data"), 0700U);
+  EXPECT_EQ(mode_of(folder_ / "data" / "app"), 0700U);
+
+  // A folder that an earlier run left open to others is narrowed, and what it holds stays.
+  fs::create_directory(folder_ / "open");
+  write(folder_ / "open" / "cookies", "kept");
+  fs::permissions(folder_ / "open", fs::perms(0755));
+  ASSERT_TRUE(ensure_private_folder(folder_ / "open"));
+  EXPECT_EQ(mode_of(folder_ / "open"), 0700U);
+  EXPECT_EQ(read(folder_ / "open" / "cookies"), "kept");
+}
+
+TEST_F(Files, APrivateFolderRefusesAFileInItsPlaceAndLeavesTheFile) {
+  write(folder_ / "plain", "not a folder");
+  fs::permissions(folder_ / "plain", fs::perms(0644));
+  const Status refused = ensure_private_folder(folder_ / "plain");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().system_code, ENOTDIR);
+  EXPECT_EQ(mode_of(folder_ / "plain"), 0644U);
+  EXPECT_EQ(read(folder_ / "plain"), "not a folder");
+}
+
+TEST_F(Files, RenamesWithoutReplacingWhatHasTheName) {
+  write(folder_ / "partial", "new");
+  const Result<bool> moved = rename_without_replacing(folder_ / "partial", folder_ / "report.pdf");
+  ASSERT_TRUE(moved);
+  EXPECT_TRUE(*moved);
+  EXPECT_EQ(names_in(folder_), std::vector<std::string>{"report.pdf"});
+  EXPECT_EQ(read(folder_ / "report.pdf"), "new");
+
+  write(folder_ / "partial", "newer");
+  const Result<bool> taken = rename_without_replacing(folder_ / "partial", folder_ / "report.pdf");
+  ASSERT_TRUE(taken);
+  EXPECT_FALSE(*taken) << "the name is another file's";
+  EXPECT_EQ(read(folder_ / "report.pdf"), "new");
+  EXPECT_EQ(read(folder_ / "partial"), "newer");
+
+  const Result<bool> missing = rename_without_replacing(folder_ / "gone", folder_ / "other");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().system_code, ENOENT);
+  EXPECT_FALSE(fs::exists(folder_ / "other"));
+}
+
 // Each way the replacement can fail: the failure names its cause, the old content stays and
 // no temporary file is left.
 TEST_F(Files, AFailedReplacementKeepsTheOldFileAndItsCause) {
