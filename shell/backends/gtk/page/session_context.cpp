@@ -46,7 +46,7 @@ Status open_cookie_file(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<SessionContext> SessionContext::create(const platform::WebSession& session,
-                                                       Status& cookie_problem) {
+                                                       std::shared_ptr<SessionBus> bus, Status& cookie_problem) {
   cookie_problem = {};
   bool data_folder_ready = !session.data_folder.empty();
   if (!data_folder_ready) {
@@ -74,10 +74,11 @@ std::unique_ptr<SessionContext> SessionContext::create(const platform::WebSessio
           WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
   }
-  return std::make_unique<SessionContext>(std::move(context), session.downloads);
+  return std::make_unique<SessionContext>(std::move(context), session.downloads, std::move(bus));
 }
 
-SessionContext::SessionContext(OwnedObject<WebKitWebContext> context, platform::DownloadRules rules)
-    : context_(std::move(context)), downloads_(context_.get(), std::move(rules)) {}
+SessionContext::SessionContext(OwnedObject<WebKitWebContext> context, platform::DownloadRules rules,
+                               std::shared_ptr<SessionBus> bus)
+    : context_(std::move(context)), downloads_(context_.get(), std::move(rules), std::move(bus)) {}
 
 }  // namespace shell::gtk
