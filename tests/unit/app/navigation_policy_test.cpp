@@ -109,17 +109,26 @@ INSTANTIATE_TEST_SUITE_P(
     Verdicts, JudgeNavigation,
     ::testing::Values(
         VerdictCase{"own_origin_proceeds", "https://app.uxa.fr/x", true, false, {true, ""}},
-        VerdictCase{"foreign_click_is_handed_off", "https://ailleurs.fr/a", true, true,
+        VerdictCase{"foreign_click_is_handed_off",
+                    "https://ailleurs.fr/a",
+                    true,
+                    true,
                     {false, "https://ailleurs.fr/a"}},
-        VerdictCase{"scripted_mail_is_handed_off_within_budget", "mailto:a@b.fr", true, false,
+        VerdictCase{"scripted_mail_is_handed_off_within_budget",
+                    "mailto:a@b.fr",
+                    true,
+                    false,
                     {false, "mailto:a@b.fr"}},
         VerdictCase{"refused_scheme_goes_nowhere", "file:///etc/passwd", true, true, {false, ""}},
         // Before the frame is known nothing may leave: the same navigation comes back as the top
         // frame's before it is shown, and a hand-off now would open it twice.
-        VerdictCase{"unknown_frame_foreign_may_start_but_stays", "https://ailleurs.fr/", std::nullopt, true,
+        VerdictCase{"unknown_frame_foreign_may_start_but_stays",
+                    "https://ailleurs.fr/",
+                    std::nullopt,
+                    true,
                     {true, ""}},
-        VerdictCase{"unknown_frame_refused_does_not_start", "javascript:alert(1)", std::nullopt, true,
-                    {false, ""}}),
+        VerdictCase{
+            "unknown_frame_refused_does_not_start", "javascript:alert(1)", std::nullopt, true, {false, ""}}),
     [](const ::testing::TestParamInfo<VerdictCase>& param) { return std::string(param.param.name); });
 
 TEST(JudgeNavigation, ScriptedHandOffsStopWhenTheBudgetIsSpent) {

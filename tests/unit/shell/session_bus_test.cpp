@@ -56,8 +56,9 @@ class SessionBusTest : public ::testing::Test {
 
   // Sent by the other program, heard by every subscription that matches.
   void peer_emits(const char* member) {
-    ASSERT_NE(g_dbus_connection_emit_signal(peer_.get(), nullptr, kPath, kInterface, member, nullptr, nullptr),
-              FALSE);
+    ASSERT_NE(
+        g_dbus_connection_emit_signal(peer_.get(), nullptr, kPath, kInterface, member, nullptr, nullptr),
+        FALSE);
   }
 
   // Asks the bus itself, as the other program, whether anyone holds `name`.
@@ -160,8 +161,8 @@ TEST_F(SessionBusTest, AnExportedObjectAnswersOnlyWhileItsRegistrationLives) {
   const auto echo = [&] {
     Answer answer;
     g_dbus_connection_call(
-        peer_.get(), own_name, kPath, kInterface, "Echo", g_variant_new("(s)", "bonjour"), G_VARIANT_TYPE("(s)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        peer_.get(), own_name, kPath, kInterface, "Echo", g_variant_new("(s)", "bonjour"),
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           auto* answered = static_cast<Answer*>(data);
           const OwnedVariant reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
@@ -206,8 +207,8 @@ TEST_F(SessionBusTest, AWatchedNameReportsItsOwnerComingAndGoing) {
   EXPECT_FALSE(*owned);
 
   owned.reset();
-  const guint peer_name = g_bus_own_name_on_connection(peer_.get(), "test.Watched", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                                       nullptr, nullptr, nullptr, nullptr);
+  const guint peer_name = g_bus_own_name_on_connection(
+      peer_.get(), "test.Watched", G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(wait_until([&] { return owned == true; }));
   g_bus_unown_name(peer_name);
   EXPECT_TRUE(wait_until([&] { return owned == false; }));
@@ -242,8 +243,8 @@ TEST_F(SessionBusTest, ACallIsAnsweredOnceUnlessCancelled) {
     if (each.cancel) g_cancellable_cancel(cancellable.get());
     // A later call's answer comes after the earlier one's would have.
     bool marker = false;
-    bus_->call(MethodCall{"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId", nullptr,
-                          G_VARIANT_TYPE("(s)")},
+    bus_->call(MethodCall{"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId",
+                          nullptr, G_VARIANT_TYPE("(s)")},
                nullptr, [&](GVariant*, const GError*) { marker = true; });
     ASSERT_TRUE(wait_until([&] { return marker; }));
     EXPECT_EQ(answers, each.cancel ? 0 : 1);

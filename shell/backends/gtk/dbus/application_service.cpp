@@ -95,14 +95,15 @@ Result<std::unique_ptr<ApplicationService>> ApplicationService::offer(std::share
     return make_error("the identifier " + name + " cannot name the application on the session bus");
   }
   if (auto connected = bus->connection(); !connected) {
-    return make_error(ErrorKind::unavailable, "launchers cannot reach the application without a session bus: " +
-                                                  connected.error().description);
+    return make_error(
+        ErrorKind::unavailable,
+        "launchers cannot reach the application without a session bus: " + connected.error().description);
   }
   auto service = std::make_unique<ApplicationService>(std::move(bus), std::move(activated));
 
   static const GDBusInterfaceVTable kVtable{&ApplicationService::on_method_call, nullptr, nullptr, {}};
-  auto object = service->bus_->export_object(object_path_for(identifier), application_interface_info(), kVtable,
-                                             service.get());
+  auto object = service->bus_->export_object(object_path_for(identifier), application_interface_info(),
+                                             kVtable, service.get());
   if (!object) {
     return make_error("the application could not be offered to launchers: " + object.error().description);
   }
@@ -110,12 +111,12 @@ Result<std::unique_ptr<ApplicationService>> ApplicationService::offer(std::share
   // Launchers may call as soon as the name is ours, so the object is served before it is.
   // The name is asked for before this returns: the caller serves later launches only once it
   // holds the name, since a copy the bus started for a request leaves when they are served.
-  auto reply = service->bus_->call_and_wait(MethodCall{kBusName, kBusPath, kRequestName,
-                                                       g_variant_new("(su)", name.c_str(), 0U),
-                                                       G_VARIANT_TYPE("(u)")});
+  auto reply = service->bus_->call_and_wait(MethodCall{
+      kBusName, kBusPath, kRequestName, g_variant_new("(su)", name.c_str(), 0U), G_VARIANT_TYPE("(u)")});
   if (!reply) {
-    return make_error(ErrorKind::unavailable, "the application's name could not be asked for on the session bus: " +
-                                                  reply.error().description);
+    return make_error(
+        ErrorKind::unavailable,
+        "the application's name could not be asked for on the session bus: " + reply.error().description);
   }
   // Owned, or queued behind another owner, who may give it up later: released either way.
   service->name_ = name;
@@ -127,7 +128,8 @@ ApplicationService::ApplicationService(std::shared_ptr<SessionBus> bus, Activate
 
 ApplicationService::~ApplicationService() {
   if (!name_.empty()) {
-    bus_->call(MethodCall{kBusName, kBusPath, kReleaseName, g_variant_new("(s)", name_.c_str())}, nullptr, {});
+    bus_->call(MethodCall{kBusName, kBusPath, kReleaseName, g_variant_new("(s)", name_.c_str())}, nullptr,
+               {});
   }
 }
 

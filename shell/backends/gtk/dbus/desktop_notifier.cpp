@@ -30,14 +30,15 @@ DesktopNotifier::DesktopNotifier(std::shared_ptr<SessionBus> bus, std::string ap
   bus_ = std::move(bus);
   // From the service alone: any program on the bus may send these signals, and a click
   // brings a window forward and tells its page.
-  subscription_ = bus_->subscribe(SignalMatch{kService, kInterface, nullptr, kPath}, "a notification's answer",
-                                  [this](const char* signal, const char* /*path*/, GVariant* parameters) {
-                                    on_signal(signal, parameters);
-                                  });
+  subscription_ =
+      bus_->subscribe(SignalMatch{kService, kInterface, nullptr, kPath}, "a notification's answer",
+                      [this](const char* signal, const char* /*path*/, GVariant* parameters) {
+                        on_signal(signal, parameters);
+                      });
   // Whether bodies are read as markup decides whether they are escaped; no answer (no
   // server yet) leaves them escaped, the side on which nothing of the text is lost to tags.
-  bus_->call(MethodCall{kService, kPath, notifications_method("GetCapabilities"), nullptr, G_VARIANT_TYPE("(as)"),
-                        G_DBUS_CALL_FLAGS_NO_AUTO_START},
+  bus_->call(MethodCall{kService, kPath, notifications_method("GetCapabilities"), nullptr,
+                        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START},
              cancellable_.get(), [this](GVariant* value, const GError* /*error*/) {
                if (value == nullptr) return;  // no server, which leaves the default
                GVariantIter* capabilities = nullptr;
@@ -75,7 +76,8 @@ DesktopNotifier::NoticeId DesktopNotifier::notify(const Notice& notice, Clicked 
   shown_.emplace(id, Shown{std::move(clicked), std::move(closed), std::nullopt});
 
   bus_->call(MethodCall{kService, kPath, notifications_method("Notify"), parameters, G_VARIANT_TYPE("(u)")},
-             cancellable_.get(), [this, id](GVariant* reply, const GError* /*error*/) { answered(id, reply); });
+             cancellable_.get(),
+             [this, id](GVariant* reply, const GError* /*error*/) { answered(id, reply); });
   return id;
 }
 
@@ -89,8 +91,9 @@ void DesktopNotifier::withdraw(NoticeId notice) {
 }
 
 void DesktopNotifier::close_on_server(guint32 server_id) {
-  bus_->call(MethodCall{kService, kPath, notifications_method("CloseNotification"), g_variant_new("(u)", server_id)}, nullptr,
-             {});
+  bus_->call(
+      MethodCall{kService, kPath, notifications_method("CloseNotification"), g_variant_new("(u)", server_id)},
+      nullptr, {});
 }
 
 // A call the notifier cancelled as it went is not answered at all.
@@ -140,7 +143,8 @@ void DesktopNotifier::on_signal(const char* signal, GVariant* parameters) {
     const Clicked clicked = found->second.clicked;
     const std::string token = std::exchange(found->second.activation_token, {});
     if (clicked) clicked(token);
-  } else if (name == "NotificationClosed" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)")) != FALSE) {
+  } else if (name == "NotificationClosed" &&
+             g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)")) != FALSE) {
     guint32 reason = 0;
     g_variant_get(parameters, "(uu)", &id, &reason);
     const auto found = find_server_id(id);

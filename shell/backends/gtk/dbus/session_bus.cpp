@@ -14,11 +14,19 @@ struct Bound {
   const char* what;
   Handler handler;
 
-  static void release(gpointer bound) { delete static_cast<Bound*>(bound); }  // NOLINT(cppcoreguidelines-owning-memory)
+  static void release(gpointer bound) {
+    delete static_cast<Bound*>(bound);  // NOLINT(cppcoreguidelines-owning-memory)
+  }
 };
 
 using BoundSignal = Bound<SessionBus::Signal>;
 using BoundNameChange = Bound<SessionBus::NameChange>;
+
+// Handed to GIO, which frees it through Bound::release once the id is given back.
+template <class Handler>
+gpointer bind(const char* what, Handler handler) {
+  return new Bound<Handler>{what, std::move(handler)};  // NOLINT(cppcoreguidelines-owning-memory)
+}
 
 void on_signal(GDBusConnection* /*connection*/, const char* /*sender*/, const char* path,
                const char* /*interface*/, const char* member, GVariant* parameters, gpointer data) {
@@ -99,9 +107,7 @@ Result<GDBusConnection*> SessionBus::connection() {
 BusRegistration SessionBus::subscribe(const SignalMatch& match, const char* what, Signal signal) {
   const guint id = g_dbus_connection_signal_subscribe(
       connection_.get(), match.sender, match.interface, match.member, match.path, nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE, &on_signal,
-      new BoundSignal{what, std::move(signal)},  // NOLINT(cppcoreguidelines-owning-memory): the bus frees it
-      &BoundSignal::release);
+      G_DBUS_SIGNAL_FLAGS_NONE, &on_signal, bind(what, std::move(signal)), &BoundSignal::release);
   return {connection_.get(), id, &g_dbus_connection_signal_unsubscribe};
 }
 
@@ -117,40 +123,36 @@ Result<BusRegistration> SessionBus::export_object(const std::string& path, GDBus
 }
 
 BusRegistration SessionBus::own_name(const std::string& name, const char* what, NameChange held) {
-  const guint id = g_bus_own_name_on_connection(
-      connection_.get(), name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, &on_name_present, &on_name_absent,
-      new BoundNameChange{what, std::move(held)},  // NOLINT(cppcoreguidelines-owning-memory): the bus frees it
-      &BoundNameChange::release);
-  return {connection_.get(), id, [](GDBusConnection* /*connection*/, guint owner) { g_bus_unown_name(owner); }};
+  const guint id = g_bus_own_name_on_connection(connection_.get(), name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                                &on_name_present, &on_name_absent,
+                                                bind(what, std::move(held)), &BoundNameChange::release);
+  return {connection_.get(), id,
+          [](GDBusConnection* /*connection*/, guint owner) { g_bus_unown_name(owner); }};
 }
 
 BusRegistration SessionBus::watch_name(const std::string& name, const char* what, NameChange owned) {
   const guint id = g_bus_watch_name_on_connection(
       connection_.get(), name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE, &on_name_appeared, &on_name_absent,
-      new BoundNameChange{what, std::move(owned)},  // NOLINT(cppcoreguidelines-owning-memory): the bus frees it
-      &BoundNameChange::release);
-  return {connection_.get(), id, [](GDBusConnection* /*connection*/, guint watch) { g_bus_unwatch_name(watch); }};
+      bind(what, std::move(owned)), &BoundNameChange::release);
+  return {connection_.get(), id,
+          [](GDBusConnection* /*connection*/, guint watch) { g_bus_unwatch_name(watch); }};
 }
 
 void SessionBus::call(const MethodCall& call, GCancellable* cancellable, Reply reply) {
   const auto [interface, member] = split_method(call.method);
-  if (!reply) {
-    g_dbus_connection_call(connection_.get(), call.destination, call.path, interface.c_str(), member.c_str(),
-                           call.parameters, call.reply_type, call.flags, call.timeout_ms, cancellable, nullptr,
-                           nullptr);
-    return;
-  }
+  // on_reply frees what it is given.
+  auto* waiting = reply ? new Reply(std::move(reply)) : nullptr;  // NOLINT(cppcoreguidelines-owning-memory)
   g_dbus_connection_call(connection_.get(), call.destination, call.path, interface.c_str(), member.c_str(),
-                         call.parameters, call.reply_type, call.flags, call.timeout_ms, cancellable, &on_reply,
-                         new Reply(std::move(reply)));  // NOLINT(cppcoreguidelines-owning-memory): on_reply frees it
+                         call.parameters, call.reply_type, call.flags, call.timeout_ms, cancellable,
+                         waiting != nullptr ? &on_reply : nullptr, waiting);
 }
 
 Result<OwnedVariant> SessionBus::call_and_wait(const MethodCall& call) {
   const auto [interface, member] = split_method(call.method);
   GError* failure = nullptr;
-  OwnedVariant reply(g_dbus_connection_call_sync(connection_.get(), call.destination, call.path,
-                                                 interface.c_str(), member.c_str(), call.parameters,
-                                                 call.reply_type, call.flags, call.timeout_ms, nullptr, &failure));
+  OwnedVariant reply(g_dbus_connection_call_sync(
+      connection_.get(), call.destination, call.path, interface.c_str(), member.c_str(), call.parameters,
+      call.reply_type, call.flags, call.timeout_ms, nullptr, &failure));
   if (!reply) return make_error(ErrorKind::unavailable, take_error_message(failure, "unknown error"));
   return reply;
 }

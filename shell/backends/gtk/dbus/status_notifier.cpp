@@ -68,7 +68,7 @@ GVariant* empty_pixmaps() {
 }  // namespace
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(std::shared_ptr<SessionBus> bus,
-                                                                        const StatusNotifierSpec& spec) {
+                                                                       const StatusNotifierSpec& spec) {
   if (auto connected = bus->connection(); !connected) {
     return make_error("the tray needs a desktop session bus: " + connected.error().description);
   }
@@ -112,13 +112,12 @@ Status StatusNotifierItem::export_object() {
   }
   object_ = std::move(object.value());
   name_owner_ = bus_->own_name(bus_name_, "the tray icon's name", [this](bool held) { name_held(held); });
-  watcher_watch_ =
-      bus_->watch_name(kWatcherName, "the tray's watcher", [this](bool present) { watcher_changed(present); });
+  watcher_watch_ = bus_->watch_name(kWatcherName, "the tray's watcher",
+                                    [this](bool present) { watcher_changed(present); });
   // A host that starts after its watcher may only show the items registered from then on.
-  host_subscription_ =
-      bus_->subscribe(SignalMatch{nullptr, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath},
-                      "a new tray host", [this](const char* /*member*/, const char* /*path*/,
-                                                GVariant* /*parameters*/) { register_afresh(); });
+  host_subscription_ = bus_->subscribe(
+      SignalMatch{nullptr, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath}, "a new tray host",
+      [this](const char* /*member*/, const char* /*path*/, GVariant* /*parameters*/) { register_afresh(); });
   return {};
 }
 

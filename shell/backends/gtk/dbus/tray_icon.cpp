@@ -8,7 +8,8 @@
 namespace shell::gtk {
 
 Result<std::unique_ptr<platform::NativeTray>> TrayIcon::create(std::shared_ptr<SessionBus> bus,
-                                                                const platform::TraySpec& spec, Chosen chosen) {
+                                                               const platform::TraySpec& spec,
+                                                               Chosen chosen) {
   std::shared_ptr<DbusMenu> menu;
   if (spec.menu) {
     menu = std::dynamic_pointer_cast<DbusMenu>(spec.menu);

@@ -29,7 +29,8 @@ bool user_sees(GtkWindow* window) {
 
 }  // namespace
 
-Downloads::Downloads(WebKitWebContext* context, platform::DownloadRules rules, std::shared_ptr<SessionBus> bus)
+Downloads::Downloads(WebKitWebContext* context, platform::DownloadRules rules,
+                     std::shared_ptr<SessionBus> bus)
     : context_(context), rules_(std::move(rules)), notifier_(std::move(bus), rules_.sender_name) {
   // What a previous run could not finish, killed or crashed, would otherwise stay for good.
   // Sweeping the folder reads every entry of it, so it waits until start-up is idle; the

@@ -91,7 +91,8 @@ std::optional<std::string> reported_trigger(GVariant* results, const std::string
 
 }  // namespace
 
-Result<std::unique_ptr<PortalShortcuts>> PortalShortcuts::connect(std::shared_ptr<SessionBus> bus, Fired fired) {
+Result<std::unique_ptr<PortalShortcuts>> PortalShortcuts::connect(std::shared_ptr<SessionBus> bus,
+                                                                  Fired fired) {
   auto connection = bus->connection();
   if (!connection) {
     return make_error("pas de bus de session");

@@ -13,7 +13,8 @@ SystemShortcuts::SystemShortcuts(std::shared_ptr<SessionBus> bus, Fired fired)
 
 // The desktop's portal comes first where the session offers it: it works on Wayland, and
 // desktops that keep the combination for themselves let the user pick another there.
-void SystemShortcuts::register_shortcut(const platform::ShortcutSpec& spec, std::function<void(Status)> done) {
+void SystemShortcuts::register_shortcut(const platform::ShortcutSpec& spec,
+                                        std::function<void(Status)> done) {
   if (!portal_connected_) {
     portal_connected_ = true;
     auto portal = PortalShortcuts::connect(bus_, fired_);

@@ -7,8 +7,8 @@
 
 namespace shell::gtk {
 
-PageScriptBridge::PageScriptBridge(WebKitWebView* view, const PageScript& script, bool inject, const char* what,
-                                   Message message)
+PageScriptBridge::PageScriptBridge(WebKitWebView* view, const PageScript& script, bool inject,
+                                   const char* what, Message message)
     : content_(webkit_web_view_get_user_content_manager(view)),
       world_(script.world),
       handler_(script.handler),

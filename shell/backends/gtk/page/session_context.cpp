@@ -46,7 +46,8 @@ Status open_cookie_file(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<SessionContext> SessionContext::create(const platform::WebSession& session,
-                                                       std::shared_ptr<SessionBus> bus, Status& cookie_problem) {
+                                                       std::shared_ptr<SessionBus> bus,
+                                                       Status& cookie_problem) {
   cookie_problem = {};
   bool data_folder_ready = !session.data_folder.empty();
   if (!data_folder_ready) {

@@ -147,7 +147,8 @@ Status GtkPlatform::offer_activation(std::string_view identifier,
   }
   auto service = ApplicationService::offer(
       bus_, identifier,
-      [pending = pending_activation_, activated = std::move(activated)](platform::ActivationRequest request) mutable {
+      [pending = pending_activation_,
+       activated = std::move(activated)](platform::ActivationRequest request) mutable {
         std::string token = request.activation_token;
         pending->spend_during(std::move(token), [&] {
           call_guarded("the activation handler", [&] { activated(std::move(request)); });

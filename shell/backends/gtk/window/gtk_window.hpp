@@ -22,9 +22,11 @@ namespace shell::gtk {
 class GtkNativeWindow final : public platform::NativeWindow {
  public:
   // A null context is WebKit's default one.
-  static Result<std::unique_ptr<platform::NativeWindow>> create(
-      const platform::WindowSpec& spec, platform::WindowEvents& events, WebKitWebContext* context,
-      std::shared_ptr<PendingActivation> activation, std::shared_ptr<SessionBus> bus);
+  static Result<std::unique_ptr<platform::NativeWindow>> create(const platform::WindowSpec& spec,
+                                                                platform::WindowEvents& events,
+                                                                WebKitWebContext* context,
+                                                                std::shared_ptr<PendingActivation> activation,
+                                                                std::shared_ptr<SessionBus> bus);
 
   GtkNativeWindow(std::unique_ptr<WebView> web_view, const platform::WindowSpec& spec,
                   platform::WindowEvents& events, std::shared_ptr<PendingActivation> activation);
