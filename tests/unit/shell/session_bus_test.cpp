@@ -4,7 +4,6 @@
 
 #include "dbus/session_bus.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -274,7 +273,7 @@ TEST(SessionBusLateTest, ConnectsOnceTheBusIsThere) {
   // Nor may it find the user's bus where the runtime folder would hold it.
   const std::filesystem::path runtime = std::filesystem::temp_directory_path() / "session-bus-test-runtime";
   std::filesystem::create_directories(runtime);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  g_setenv("XDG_RUNTIME_DIR", runtime.c_str(), TRUE);
 
   auto bus = std::make_shared<SessionBus>();
   auto none = bus->connection();

@@ -6,9 +6,9 @@
 #include "downloads/download_texts.hpp"
 #include "platform/default_handler.hpp"
 #include "platform/guarded.hpp"
+#include "platform/overlay_layer.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
-#include "window/overlay_layer.hpp"
 
 namespace shell::gtk {
 namespace {

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "platform/guarded.hpp"
+#include "platform/overlay_layer.hpp"
 #include "platform/signals.hpp"
-#include "window/overlay_layer.hpp"
 
 namespace shell::gtk {
 namespace {

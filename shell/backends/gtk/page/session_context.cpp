@@ -9,7 +9,7 @@
 
 #include <glib/gstdio.h>
 
-#include "page/web_process_sandbox.hpp"
+#include "platform/media_registry.hpp"
 #include "platform/owned.hpp"
 
 namespace shell::gtk {

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <optional>
-#include <string>
-#include <sys/types.h>
 
 #include <glib.h>
 #include <webkit2/webkit2.h>
@@ -18,13 +16,6 @@ namespace {
 // container without the right to make namespaces), every web process would die at launch
 // and leave the window blank; then the pages run unconfined, as they would without the trial.
 constexpr const char* kBubblewrap = "/usr/bin/bwrap";
-
-constexpr const char* kMediaRegistryVariable = "GST_REGISTRY";
-
-bool& media_registry_redirected() {
-  static bool redirected = false;  // main thread only
-  return redirected;
-}
 
 // Runs on the trial's own thread: the spawn and the wait stay off the toolkit's start.
 bool bubblewrap_works() {
@@ -71,22 +62,6 @@ void confine_web_processes(WebKitWebContext* context) {
   if (worked && webkit_web_context_get_sandbox_enabled(context) == FALSE) {
     webkit_web_context_set_sandbox_enabled(context, TRUE);
   }
-}
-
-void keep_media_registry_in(const std::string& cache_folder) {
-  constexpr mode_t kPrivateFolder = 0700;
-  if (cache_folder.empty() || g_getenv(kMediaRegistryVariable) != nullptr) return;
-  // WebKit binds the registry's folder only when it exists.
-  const std::string folder = cache_folder + "/gstreamer-1.0";
-  if (g_mkdir_with_parents(folder.c_str(), kPrivateFolder) != 0) return;
-  const std::string registry = folder + "/registry.bin";
-  // The toolkit's helper threads read no variable of this name.
-  g_setenv(kMediaRegistryVariable, registry.c_str(), TRUE);
-  media_registry_redirected() = true;
-}
-
-void leave_media_registry_out_of(GAppLaunchContext* context) {
-  if (media_registry_redirected()) g_app_launch_context_unsetenv(context, kMediaRegistryVariable);
 }
 
 }  // namespace shell::gtk

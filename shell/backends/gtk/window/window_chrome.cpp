@@ -5,10 +5,10 @@
 #include "keys/key_press.hpp"
 #include "page/context_menu.hpp"
 #include "platform/guarded.hpp"
+#include "platform/overlay_layer.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
 #include "shell/zoom_levels.hpp"
-#include "window/overlay_layer.hpp"
 
 namespace shell::gtk {
 namespace {

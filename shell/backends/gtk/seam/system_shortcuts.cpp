@@ -1,4 +1,4 @@
-#include "keys/system_shortcuts.hpp"
+#include "seam/system_shortcuts.hpp"
 
 #include <utility>
 

@@ -1,8 +1,7 @@
-#include "keys/portal_shortcuts.hpp"
+#include "dbus/portal_shortcuts.hpp"
 
 #include <algorithm>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 #include "keys/shortcut_spelling.hpp"
@@ -105,14 +104,15 @@ PortalShortcuts::PortalShortcuts(std::shared_ptr<SessionBus> bus, GDBusConnectio
       cancellable_(g_cancellable_new()),
       fired_(std::move(fired)),
       request_prefix_(request_prefix(connection)) {
-  for (auto [member, state, subscription] :
-       {std::tuple{"Activated", ShortcutState::pressed, &activated_subscription_},
-        std::tuple{"Deactivated", ShortcutState::released, &deactivated_subscription_}}) {
-    *subscription = bus_->subscribe(SignalMatch{kPortalName, kShortcutsInterface, member, kPortalPath},
-                                    "the shortcut handler",
-                                    [this, state](const char* /*member*/, const char* /*path*/,
-                                                  GVariant* parameters) { deliver(parameters, state); });
-  }
+  const auto subscribe = [this](const char* member, ShortcutState state) {
+    return bus_->subscribe(SignalMatch{kPortalName, kShortcutsInterface, member, kPortalPath},
+                           "the shortcut handler",
+                           [this, state](const char* /*member*/, const char* /*path*/, GVariant* parameters) {
+                             deliver(parameters, state);
+                           });
+  };
+  activated_subscription_ = subscribe("Activated", ShortcutState::pressed);
+  deactivated_subscription_ = subscribe("Deactivated", ShortcutState::released);
 }
 
 // The calls still on their way are cancelled first, and the subscriptions go after.

@@ -1,4 +1,4 @@
-#include "platform/posted_tasks.hpp"
+#include "seam/posted_tasks.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/gtk_platform.hpp"
+#include "seam/gtk_platform.hpp"
 
 #include <csignal>
 #include <utility>

@@ -2,10 +2,11 @@
 
 // The GTK implementation of the platform seam, which puts the backend's rooms together and
 // hands each request to the one that does it: the main loop and the work posted from other
-// threads here, the web session and local schemes to page/, windows to window/, the tray
-// and the application service to dbus/ over the one session-bus connection, system-wide
-// shortcuts to keys/. What they share (that connection, the activation token of the request
-// being handled) is made here and lent to each.
+// threads stay here, the web session and local schemes go to page/, windows and monitors to
+// window/, menus, the tray and the application service to dbus/, system-wide shortcuts to
+// the portal in dbus/ or the key grab in keys/. What the rooms share (the one session-bus
+// connection, the activation token of the request being handled) is made here and lent to
+// each.
 
 #include <functional>
 #include <memory>
@@ -17,11 +18,11 @@
 
 #include "dbus/application_service.hpp"
 #include "dbus/session_bus.hpp"
-#include "keys/system_shortcuts.hpp"
 #include "page/local_scheme.hpp"
 #include "page/session_context.hpp"
 #include "platform/pending_activation.hpp"
-#include "platform/posted_tasks.hpp"
+#include "seam/posted_tasks.hpp"
+#include "seam/system_shortcuts.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "dbus/portal_shortcuts.hpp"
 #include "dbus/session_bus.hpp"
-#include "keys/portal_shortcuts.hpp"
 #include "keys/x11_key_grab.hpp"
 #include "shell/platform.hpp"
 #include "shell/shortcut.hpp"
