@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "shell/url_launcher.hpp"
-
 namespace uxa {
 
 namespace {
@@ -33,25 +31,22 @@ NavigationDecision decide_navigation(const url::Url& app_address, const url::Url
   return NavigationDecision::refuse;
 }
 
-bool NavigationPolicy::allow_navigation(const shell::NavigationRequest& request) {
+NavigationVerdict NavigationPolicy::judge(const shell::NavigationRequest& request) {
   const NavigationDecision decision = decide_navigation(app_address_, request.target);
   // Before its frame is known a navigation only starts, or not: whatever is refused in the
   // window is refused in every frame, the rest may go on until the shell knows whether it
   // is the window's own navigation, and only then may it be handed over.
-  if (!request.top_frame) return decision != NavigationDecision::refuse;
+  if (!request.top_frame) return {.proceed = decision != NavigationDecision::refuse};
   switch (decision) {
     case NavigationDecision::allow:
-      return true;
+      return {.proceed = true};
     case NavigationDecision::hand_to_system:
-      // What the default handler makes of it is its own business: a failure changes nothing here.
-      if (budget_.admit(request.user_gesture)) {
-        static_cast<void>(app_.facility<shell::UrlLauncher>().open_url(app_, request.target.href()));
-      }
-      return false;
+      if (budget_.admit(request.user_gesture)) return {.hand_off = std::string(request.target.href())};
+      return {};
     case NavigationDecision::refuse:
-      return false;
+      return {};
   }
-  return false;
+  return {};
 }
 
 }  // namespace uxa

@@ -5,10 +5,11 @@
 // applications, as often as the hand-off budget lets a page do so; everything else is
 // refused without a trace.
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "policy/hand_off_budget.hpp"
-#include "shell/app.hpp"
 #include "shell/navigation.hpp"
 #include "url/url.hpp"
 
@@ -25,19 +26,24 @@ bool same_app_origin(const url::Url& app_address, const url::Url& target);
 
 NavigationDecision decide_navigation(const url::Url& app_address, const url::Url& target);
 
-// The main window's navigation hook. Holds its own copy of the app address, fixed for the
-// window's life, an application handle to reach the URL launcher, and the budget of
-// hand-offs that pages start on their own.
+// What the main window does with one navigation.
+struct NavigationVerdict {
+  bool proceed = false;
+  std::string hand_off;  // the address to open in the user's default application; empty for none
+};
+
+// The main window's rules for its navigations: its own copy of the app address, fixed for
+// the window's life, and the budget of hand-offs that pages start on their own. It only
+// decides; the window's navigation hook acts on the verdict.
 class NavigationPolicy {
  public:
-  NavigationPolicy(shell::AppHandle app, url::Url app_address, HandOffBudget budget = HandOffBudget())
-      : app_(std::move(app)), app_address_(std::move(app_address)), budget_(std::move(budget)) {}
+  explicit NavigationPolicy(url::Url app_address, HandOffBudget budget = HandOffBudget())
+      : app_address_(std::move(app_address)), budget_(std::move(budget)) {}
 
-  bool allow_navigation(const shell::NavigationRequest& request);
-  bool operator()(const shell::NavigationRequest& request) { return allow_navigation(request); }
+  // Counts an admitted hand-off against the budget.
+  NavigationVerdict judge(const shell::NavigationRequest& request);
 
  private:
-  shell::AppHandle app_;
   url::Url app_address_;
   HandOffBudget budget_;
 };

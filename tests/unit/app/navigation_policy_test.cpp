@@ -1,5 +1,9 @@
 #include "policy/navigation_policy.hpp"
 
+#include <chrono>
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace uxa {
@@ -74,6 +78,73 @@ TEST(SameAppOrigin, TwoHostlessUrlsShareTheirHostAndPort) {
   const auto b = url::parse("foo:/y").value();
   EXPECT_TRUE(same_app_origin(a, b));
   EXPECT_FALSE(same_app_origin(a, url::parse("foo://h/y").value()));
+}
+
+// What the window's hook is told to do: go on, and which address, if any, leaves for the
+// user's default application.
+struct VerdictCase {
+  const char* name;
+  const char* target;
+  std::optional<bool> top_frame;
+  bool user_gesture;
+  NavigationVerdict expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const VerdictCase& c) {
+  return out << c.name;
+}
+
+class JudgeNavigation : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(JudgeNavigation, ProceedsOrHandsOff) {
+  const VerdictCase& c = GetParam();
+  NavigationPolicy policy(url::parse("https://app.uxa.fr/").value());
+  shell::NavigationRequest request{url::parse(c.target).value(), c.top_frame, c.user_gesture};
+  const NavigationVerdict verdict = policy.judge(request);
+  EXPECT_EQ(verdict.proceed, c.expected.proceed);
+  EXPECT_EQ(verdict.hand_off, c.expected.hand_off);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, JudgeNavigation,
+    ::testing::Values(
+        VerdictCase{"own_origin_proceeds", "https://app.uxa.fr/x", true, false, {true, ""}},
+        VerdictCase{"foreign_click_is_handed_off",
+                    "https://ailleurs.fr/a",
+                    true,
+                    true,
+                    {false, "https://ailleurs.fr/a"}},
+        VerdictCase{"scripted_mail_is_handed_off_within_budget",
+                    "mailto:a@b.fr",
+                    true,
+                    false,
+                    {false, "mailto:a@b.fr"}},
+        VerdictCase{"refused_scheme_goes_nowhere", "file:///etc/passwd", true, true, {false, ""}},
+        // Before the frame is known nothing may leave: the same navigation comes back as the top
+        // frame's before it is shown, and a hand-off now would open it twice.
+        VerdictCase{"unknown_frame_foreign_may_start_but_stays",
+                    "https://ailleurs.fr/",
+                    std::nullopt,
+                    true,
+                    {true, ""}},
+        VerdictCase{
+            "unknown_frame_refused_does_not_start", "javascript:alert(1)", std::nullopt, true, {false, ""}}),
+    [](const ::testing::TestParamInfo<VerdictCase>& param) { return std::string(param.param.name); });
+
+TEST(JudgeNavigation, ScriptedHandOffsStopWhenTheBudgetIsSpent) {
+  const auto start = std::chrono::steady_clock::time_point{};
+  NavigationPolicy policy(url::parse("https://app.uxa.fr/").value(), HandOffBudget([&] { return start; }));
+  const shell::NavigationRequest scripted{url::parse("https://ailleurs.fr/").value(), true, false};
+  for (std::size_t sent = 0; sent < HandOffBudget::kLimit; ++sent) {
+    EXPECT_EQ(policy.judge(scripted).hand_off, "https://ailleurs.fr/") << sent;
+  }
+  const NavigationVerdict spent = policy.judge(scripted);
+  EXPECT_FALSE(spent.proceed);
+  EXPECT_EQ(spent.hand_off, "");
+  // The user's own click still goes.
+  shell::NavigationRequest clicked = scripted;
+  clicked.user_gesture = true;
+  EXPECT_EQ(policy.judge(clicked).hand_off, "https://ailleurs.fr/");
 }
 
 }  // namespace

@@ -11,6 +11,10 @@ namespace shell::gtk {
 namespace {
 
 constexpr const char* kApplicationInterface = "org.freedesktop.Application";
+constexpr const char* kBusName = "org.freedesktop.DBus";
+constexpr const char* kBusPath = "/org/freedesktop/DBus";
+constexpr const char* kRequestName = "org.freedesktop.DBus.RequestName";
+constexpr const char* kReleaseName = "org.freedesktop.DBus.ReleaseName";
 
 constexpr const char* kIntrospection = R"xml(<node>
   <interface name="org.freedesktop.Application">
@@ -83,58 +87,49 @@ std::string ApplicationService::object_path_for(std::string_view identifier) {
   return path;
 }
 
-Result<std::unique_ptr<ApplicationService>> ApplicationService::offer(std::string_view identifier,
+Result<std::unique_ptr<ApplicationService>> ApplicationService::offer(std::shared_ptr<SessionBus> bus,
+                                                                      std::string_view identifier,
                                                                       Activated activated) {
   const std::string name(identifier);
   if (g_dbus_is_name(name.c_str()) == FALSE || g_dbus_is_unique_name(name.c_str()) != FALSE) {
     return make_error("the identifier " + name + " cannot name the application on the session bus");
   }
-  GError* failure = nullptr;
-  OwnedObject<GDBusConnection> connection(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure));
-  if (!connection) {
-    return make_error(ErrorKind::unavailable,
-                      "launchers cannot reach the application without a session bus: " +
-                          take_error_message(failure, "none was found"));
+  if (auto connected = bus->connection(); !connected) {
+    return make_error(
+        ErrorKind::unavailable,
+        "launchers cannot reach the application without a session bus: " + connected.error().description);
   }
-  auto service = std::make_unique<ApplicationService>(std::move(connection), std::move(activated));
+  auto service = std::make_unique<ApplicationService>(std::move(bus), std::move(activated));
 
   static const GDBusInterfaceVTable kVtable{&ApplicationService::on_method_call, nullptr, nullptr, {}};
-  const std::string path = object_path_for(identifier);
-  service->object_registration_ = g_dbus_connection_register_object(service->connection_.get(), path.c_str(),
-                                                                    application_interface_info(), &kVtable,
-                                                                    service.get(), nullptr, &failure);
-  if (service->object_registration_ == 0) {
-    return make_error("the application could not be offered to launchers: " +
-                      take_error_message(failure, "unknown error"));
+  auto object = service->bus_->export_object(object_path_for(identifier), application_interface_info(),
+                                             kVtable, service.get());
+  if (!object) {
+    return make_error("the application could not be offered to launchers: " + object.error().description);
   }
+  service->object_ = std::move(object.value());
   // Launchers may call as soon as the name is ours, so the object is served before it is.
   // The name is asked for before this returns: the caller serves later launches only once it
   // holds the name, since a copy the bus started for a request leaves when they are served.
-  const OwnedVariant reply(g_dbus_connection_call_sync(
-      service->connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "RequestName", g_variant_new("(su)", name.c_str(), 0U), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-      -1, nullptr, &failure));
+  auto reply = service->bus_->call_and_wait(MethodCall{
+      kBusName, kBusPath, kRequestName, g_variant_new("(su)", name.c_str(), 0U), G_VARIANT_TYPE("(u)")});
   if (!reply) {
-    return make_error(ErrorKind::unavailable,
-                      "the application's name could not be asked for on the session bus: " +
-                          take_error_message(failure, "unknown error"));
+    return make_error(
+        ErrorKind::unavailable,
+        "the application's name could not be asked for on the session bus: " + reply.error().description);
   }
   // Owned, or queued behind another owner, who may give it up later: released either way.
   service->name_ = name;
   return service;
 }
 
-ApplicationService::ApplicationService(OwnedObject<GDBusConnection> connection, Activated activated)
-    : connection_(std::move(connection)), activated_(std::move(activated)) {}
+ApplicationService::ApplicationService(std::shared_ptr<SessionBus> bus, Activated activated)
+    : bus_(std::move(bus)), activated_(std::move(activated)) {}
 
 ApplicationService::~ApplicationService() {
   if (!name_.empty()) {
-    g_dbus_connection_call(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                           "org.freedesktop.DBus", "ReleaseName", g_variant_new("(s)", name_.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-  }
-  if (object_registration_ != 0) {
-    g_dbus_connection_unregister_object(connection_.get(), object_registration_);
+    bus_->call(MethodCall{kBusName, kBusPath, kReleaseName, g_variant_new("(s)", name_.c_str())}, nullptr,
+               {});
   }
 }
 

@@ -13,7 +13,7 @@
 
 #include <gio/gio.h>
 
-#include "platform/owned.hpp"
+#include "dbus/session_bus.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
 
@@ -25,12 +25,13 @@ class ApplicationService {
 
   // Publishes the object, then asks for the name and has the bus's answer when it returns;
   // a name another process holds is simply never granted (the request waits in its queue).
-  static Result<std::unique_ptr<ApplicationService>> offer(std::string_view identifier, Activated activated);
+  static Result<std::unique_ptr<ApplicationService>> offer(std::shared_ptr<SessionBus> bus,
+                                                           std::string_view identifier, Activated activated);
 
   // "fr.example-app.x" is served at "/fr/example_app/x".
   static std::string object_path_for(std::string_view identifier);
 
-  ApplicationService(OwnedObject<GDBusConnection> connection, Activated activated);
+  ApplicationService(std::shared_ptr<SessionBus> bus, Activated activated);
   ~ApplicationService();
   ApplicationService(const ApplicationService&) = delete;
   ApplicationService& operator=(const ApplicationService&) = delete;
@@ -40,9 +41,9 @@ class ApplicationService {
                              const char* interface_name, const char* method_name, GVariant* parameters,
                              GDBusMethodInvocation* invocation, gpointer self);
 
-  OwnedObject<GDBusConnection> connection_;
+  std::shared_ptr<SessionBus> bus_;
   Activated activated_;
-  guint object_registration_ = 0;
+  BusRegistration object_;
   std::string name_;  // asked for on the bus, so given up at the end
 };
 

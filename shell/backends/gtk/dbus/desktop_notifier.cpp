@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "process/exception_wall.hpp"
-
 namespace shell::gtk {
 namespace {
 
@@ -15,11 +14,9 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kAction = "default";
 constexpr const char* kActionLabel = "Afficher";
 
-// What a Notify call needs back when its answer comes.
-struct Sent {
-  DesktopNotifier* notifier;
-  DesktopNotifier::NoticeId notice;
-};
+std::string notifications_method(const char* member) {
+  return std::string(kInterface) + "." + member;
+}
 
 std::string escaped(const std::string& text) {
   const OwnedText escaped_text(g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size())));
@@ -28,40 +25,37 @@ std::string escaped(const std::string& text) {
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier(std::string application_name)
-    : application_name_(std::move(application_name)),
-      bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)),
-      cancellable_(g_cancellable_new()) {
-  if (!bus_) return;
+DesktopNotifier::DesktopNotifier(std::shared_ptr<SessionBus> bus, std::string application_name)
+    : application_name_(std::move(application_name)), cancellable_(g_cancellable_new()) {
+  if (!bus->connection()) return;
+  bus_ = std::move(bus);
   // From the service alone: any program on the bus may send these signals, and a click
   // brings a window forward and tells its page.
-  subscription_ = g_dbus_connection_signal_subscribe(bus_.get(), kService, kInterface, nullptr, kPath,
-                                                     nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                     &DesktopNotifier::on_signal, this, nullptr);
+  subscription_ =
+      bus_->subscribe(SignalMatch{kService, kInterface, nullptr, kPath}, "a notification's answer",
+                      [this](const char* signal, const char* /*path*/, GVariant* parameters) {
+                        on_signal(signal, parameters);
+                      });
   // Whether bodies are read as markup decides whether they are escaped; no answer (no
   // server yet) leaves them escaped, the side on which nothing of the text is lost to tags.
-  g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "GetCapabilities", nullptr,
-                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, cancellable_.get(),
-                         &DesktopNotifier::on_capabilities, this);
+  bus_->call(MethodCall{kService, kPath, notifications_method("GetCapabilities"), nullptr,
+                        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START},
+             cancellable_.get(), [this](GVariant* value, const GError* /*error*/) {
+               if (value == nullptr) return;  // no server, which leaves the default
+               GVariantIter* capabilities = nullptr;
+               g_variant_get(value, "(as)", &capabilities);
+               bool markup = false;
+               const char* capability = nullptr;
+               while (g_variant_iter_next(capabilities, "&s", &capability) != FALSE) {
+                 if (std::string_view(capability) == "body-markup") markup = true;
+               }
+               g_variant_iter_free(capabilities);
+               body_markup_ = markup;
+             });
 }
 
 DesktopNotifier::~DesktopNotifier() {
   g_cancellable_cancel(cancellable_.get());
-  if (bus_) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
-}
-
-void DesktopNotifier::on_capabilities(GObject* connection, GAsyncResult* result, gpointer self) {
-  const OwnedVariant value(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, nullptr));
-  if (!value) return;  // cancelled, the notifier gone; or no server, which leaves the default
-  GVariantIter* capabilities = nullptr;
-  g_variant_get(value.get(), "(as)", &capabilities);
-  bool markup = false;
-  const char* capability = nullptr;
-  while (g_variant_iter_next(capabilities, "&s", &capability) != FALSE) {
-    if (std::string_view(capability) == "body-markup") markup = true;
-  }
-  g_variant_iter_free(capabilities);
-  static_cast<DesktopNotifier*>(self)->body_markup_ = markup;
 }
 
 DesktopNotifier::NoticeId DesktopNotifier::notify(const Notice& notice, Clicked clicked,
@@ -82,11 +76,9 @@ DesktopNotifier::NoticeId DesktopNotifier::notify(const Notice& notice, Clicked 
                                        notice.title.c_str(), body.c_str(), &actions, &hints, -1);
   shown_.emplace(id, Shown{std::move(clicked), std::move(closed), std::nullopt});
 
-  // The answer always comes, cancelled or not, and on_sent takes this back.
-  auto sent = std::make_unique<Sent>(Sent{this, id});
-  g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
-                         G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), &DesktopNotifier::on_sent,
-                         sent.release());
+  bus_->call(MethodCall{kService, kPath, notifications_method("Notify"), parameters, G_VARIANT_TYPE("(u)")},
+             cancellable_.get(),
+             [this, id](GVariant* reply, const GError* /*error*/) { answered(id, reply); });
   return id;
 }
 
@@ -100,24 +92,19 @@ void DesktopNotifier::withdraw(NoticeId notice) {
 }
 
 void DesktopNotifier::close_on_server(guint32 server_id) {
-  g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "CloseNotification",
-                         g_variant_new("(u)", server_id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         nullptr, nullptr);
+  bus_->call(
+      MethodCall{kService, kPath, notifications_method("CloseNotification"), g_variant_new("(u)", server_id)},
+      nullptr, {});
 }
 
-void DesktopNotifier::on_sent(GObject* connection, GAsyncResult* result, gpointer sent) {
-  const std::unique_ptr<Sent> answer(static_cast<Sent*>(sent));
-  GError* failure = nullptr;
-  const OwnedVariant value(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &failure));
-  const OwnedError error(failure);
-  // A cancelled call means the notifier is gone, and with it what the answer was for.
-  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE) return;
-  if (value) {
+// A call the notifier cancelled as it went is not answered at all.
+void DesktopNotifier::answered(NoticeId notice, GVariant* reply) {
+  if (reply != nullptr) {
     guint32 id = 0;
-    g_variant_get(value.get(), "(u)", &id);
-    answer->notifier->numbered(answer->notice, id);
+    g_variant_get(reply, "(u)", &id);
+    numbered(notice, id);
   } else {
-    answer->notifier->shown_.erase(answer->notice);  // no server answered: nothing will be clicked
+    shown_.erase(notice);  // no server answered: nothing will be clicked
   }
 }
 
@@ -138,40 +125,35 @@ std::map<DesktopNotifier::NoticeId, DesktopNotifier::Shown>::iterator DesktopNot
   return found;
 }
 
-void DesktopNotifier::on_signal(GDBusConnection* /*connection*/, const char* /*sender*/, const char* /*path*/,
-                                const char* /*interface*/, const char* signal, GVariant* parameters,
-                                gpointer self) {
-  auto* notifier = static_cast<DesktopNotifier*>(self);
-  call_guarded("a notification's answer", [&] {
-    const std::string name = signal;
-    guint32 id = 0;
-    const bool id_and_text = g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)")) != FALSE;
-    if (name == "ActivationToken" && id_and_text) {
-      // Sent just before the ActionInvoked of the same click.
-      const char* token = nullptr;
-      g_variant_get(parameters, "(u&s)", &id, &token);
-      const auto found = notifier->find_server_id(id);
-      if (found != notifier->shown_.end()) found->second.activation_token = token;
-    } else if (name == "ActionInvoked" && id_and_text) {
-      const char* action = nullptr;
-      g_variant_get(parameters, "(u&s)", &id, &action);
-      const auto found = notifier->find_server_id(id);
-      if (found == notifier->shown_.end() || std::string_view(action) != kAction) return;
-      // Copied: the callback may withdraw its own notice.
-      const Clicked clicked = found->second.clicked;
-      const std::string token = std::exchange(found->second.activation_token, {});
-      if (clicked) clicked(token);
-    } else if (name == "NotificationClosed" &&
-               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)")) != FALSE) {
-      guint32 reason = 0;
-      g_variant_get(parameters, "(uu)", &id, &reason);
-      const auto found = notifier->find_server_id(id);
-      if (found == notifier->shown_.end()) return;
-      const std::function<void()> closed = std::move(found->second.closed);
-      notifier->shown_.erase(found);
-      if (closed) closed();
-    }
-  });
+void DesktopNotifier::on_signal(const char* signal, GVariant* parameters) {
+  const std::string name = signal;
+  guint32 id = 0;
+  const bool id_and_text = g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)")) != FALSE;
+  if (name == "ActivationToken" && id_and_text) {
+    // Sent just before the ActionInvoked of the same click.
+    const char* token = nullptr;
+    g_variant_get(parameters, "(u&s)", &id, &token);
+    const auto found = find_server_id(id);
+    if (found != shown_.end()) found->second.activation_token = token;
+  } else if (name == "ActionInvoked" && id_and_text) {
+    const char* action = nullptr;
+    g_variant_get(parameters, "(u&s)", &id, &action);
+    const auto found = find_server_id(id);
+    if (found == shown_.end() || std::string_view(action) != kAction) return;
+    // Copied: the callback may withdraw its own notice.
+    const Clicked clicked = found->second.clicked;
+    const std::string token = std::exchange(found->second.activation_token, {});
+    if (clicked) clicked(token);
+  } else if (name == "NotificationClosed" &&
+             g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)")) != FALSE) {
+    guint32 reason = 0;
+    g_variant_get(parameters, "(uu)", &id, &reason);
+    const auto found = find_server_id(id);
+    if (found == shown_.end()) return;
+    const std::function<void()> closed = std::move(found->second.closed);
+    shown_.erase(found);
+    if (closed) closed();
+  }
 }
 
 }  // namespace shell::gtk

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <gio/gio.h>
 
+#include "dbus/session_bus.hpp"
 #include "platform/owned.hpp"
 
 namespace shell::gtk {
@@ -27,7 +29,7 @@ class DesktopNotifier {
  public:
   using NoticeId = std::uint64_t;
 
-  explicit DesktopNotifier(std::string application_name);
+  DesktopNotifier(std::shared_ptr<SessionBus> bus, std::string application_name);
   ~DesktopNotifier();
   DesktopNotifier(const DesktopNotifier&) = delete;
   DesktopNotifier& operator=(const DesktopNotifier&) = delete;
@@ -48,17 +50,15 @@ class DesktopNotifier {
     std::string activation_token;      // the server's, for the click it announces
   };
 
-  static void on_capabilities(GObject* connection, GAsyncResult* result, gpointer self);
-  static void on_sent(GObject* connection, GAsyncResult* result, gpointer sent);
-  static void on_signal(GDBusConnection* connection, const char* sender, const char* path,
-                        const char* interface, const char* signal, GVariant* parameters, gpointer self);
+  void answered(NoticeId notice, GVariant* reply);
+  void on_signal(const char* signal, GVariant* parameters);
   void numbered(NoticeId notice, guint32 server_id);
   void close_on_server(guint32 server_id);
   std::map<NoticeId, Shown>::iterator find_server_id(guint32 server_id);
 
   std::string application_name_;
-  OwnedObject<GDBusConnection> bus_;
-  guint subscription_ = 0;
+  std::shared_ptr<SessionBus> bus_;  // null without a session bus
+  BusRegistration subscription_;
   OwnedObject<GCancellable> cancellable_;  // ends the replies still on their way
   bool body_markup_ = true;                // until the server says otherwise, escape
   NoticeId next_notice_ = 1;

@@ -67,24 +67,22 @@ GVariant* empty_pixmaps() {
 
 }  // namespace
 
-Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(const StatusNotifierSpec& spec) {
-  GError* failure = nullptr;
-  OwnedObject<GDBusConnection> connection(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure));
-  if (!connection) {
-    return make_error("the tray needs a desktop session bus: " +
-                      take_error_message(failure, "none was found"));
+Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(std::shared_ptr<SessionBus> bus,
+                                                                       const StatusNotifierSpec& spec) {
+  if (auto connected = bus->connection(); !connected) {
+    return make_error("the tray needs a desktop session bus: " + connected.error().description);
   }
   static unsigned serial = 0;
-  auto item = std::make_unique<StatusNotifierItem>(std::move(connection), spec, ++serial);
+  auto item = std::make_unique<StatusNotifierItem>(std::move(bus), spec, ++serial);
   if (Status exported = item->export_object(); !exported) {
     return exported.error();
   }
   return item;
 }
 
-StatusNotifierItem::StatusNotifierItem(OwnedObject<GDBusConnection> connection,
-                                       const StatusNotifierSpec& spec, unsigned serial)
-    : connection_(std::move(connection)),
+StatusNotifierItem::StatusNotifierItem(std::shared_ptr<SessionBus> bus, const StatusNotifierSpec& spec,
+                                       unsigned serial)
+    : bus_(std::move(bus)),
       id_(spec.id),
       tooltip_(spec.tooltip),
       icon_name_(spec.icon_name),
@@ -100,72 +98,44 @@ StatusNotifierItem::StatusNotifierItem(OwnedObject<GDBusConnection> connection,
   }
 }
 
+// The registration awaiting its answer is cancelled first, and the bus's own ids go after.
 StatusNotifierItem::~StatusNotifierItem() {
   cancel_registration();
-  if (host_subscription_ != 0) {
-    g_dbus_connection_signal_unsubscribe(connection_.get(), host_subscription_);
-  }
-  if (watcher_watch_ != 0) {
-    g_bus_unwatch_name(watcher_watch_);
-  }
-  if (name_owner_ != 0) {
-    g_bus_unown_name(name_owner_);
-  }
-  if (object_registration_ != 0) {
-    g_dbus_connection_unregister_object(connection_.get(), object_registration_);
-  }
 }
 
 Status StatusNotifierItem::export_object() {
   static const GDBusInterfaceVTable kVtable{
       &StatusNotifierItem::on_method_call, &StatusNotifierItem::on_get_property, nullptr, {}};
-  GError* failure = nullptr;
-  object_registration_ = g_dbus_connection_register_object(
-      connection_.get(), object_path_.c_str(), item_interface_info(), &kVtable, this, nullptr, &failure);
-  if (object_registration_ == 0) {
-    return make_error("the tray icon could not be published: " +
-                      take_error_message(failure, "unknown error"));
+  auto object = bus_->export_object(object_path_, item_interface_info(), kVtable, this);
+  if (!object) {
+    return make_error("the tray icon could not be published: " + object.error().description);
   }
-  name_owner_ =
-      g_bus_own_name_on_connection(connection_.get(), bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                   &StatusNotifierItem::on_name_acquired, nullptr, this, nullptr);
-  watcher_watch_ = g_bus_watch_name_on_connection(
-      connection_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-      &StatusNotifierItem::on_watcher_appeared, &StatusNotifierItem::on_watcher_vanished, this, nullptr);
-  host_subscription_ = g_dbus_connection_signal_subscribe(
-      connection_.get(), nullptr, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath, nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE, &StatusNotifierItem::on_host_registered, this, nullptr);
+  object_ = std::move(object.value());
+  name_owner_ = bus_->own_name(bus_name_, "the tray icon's name", [this](bool held) { name_held(held); });
+  watcher_watch_ = bus_->watch_name(kWatcherName, "the tray's watcher",
+                                    [this](bool present) { watcher_changed(present); });
+  // A host that starts after its watcher may only show the items registered from then on.
+  host_subscription_ = bus_->subscribe(
+      SignalMatch{nullptr, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath}, "a new tray host",
+      [this](const char* /*member*/, const char* /*path*/, GVariant* /*parameters*/) { register_afresh(); });
   return {};
 }
 
-void StatusNotifierItem::on_name_acquired(GDBusConnection* /*connection*/, const char* /*name*/,
-                                          gpointer self) {
-  auto* item = static_cast<StatusNotifierItem*>(self);
-  item->name_acquired_ = true;
-  item->register_afresh();
+void StatusNotifierItem::name_held(bool held) {
+  // Losing the name changes nothing the item can mend; a registration made under it stands.
+  if (!held) return;
+  name_acquired_ = true;
+  register_afresh();
 }
 
 // Each new owner of the watcher name is a watcher that has not heard of the item yet.
-void StatusNotifierItem::on_watcher_appeared(GDBusConnection* /*connection*/, const char* /*name*/,
-                                             const char* /*owner*/, gpointer self) {
-  auto* item = static_cast<StatusNotifierItem*>(self);
-  item->watcher_present_ = true;
-  item->register_afresh();
-}
-
-void StatusNotifierItem::on_watcher_vanished(GDBusConnection* /*connection*/, const char* /*name*/,
-                                             gpointer self) {
-  auto* item = static_cast<StatusNotifierItem*>(self);
-  item->watcher_present_ = false;
-  item->cancel_registration();
-}
-
-// A host that starts after its watcher may only show the items registered from then on.
-void StatusNotifierItem::on_host_registered(GDBusConnection* /*connection*/, const char* /*sender*/,
-                                            const char* /*object_path*/, const char* /*interface_name*/,
-                                            const char* /*signal_name*/, GVariant* /*parameters*/,
-                                            gpointer self) {
-  static_cast<StatusNotifierItem*>(self)->register_afresh();
+void StatusNotifierItem::watcher_changed(bool present) {
+  watcher_present_ = present;
+  if (present) {
+    register_afresh();
+  } else {
+    cancel_registration();
+  }
 }
 
 void StatusNotifierItem::register_afresh() {
@@ -180,30 +150,22 @@ void StatusNotifierItem::register_with_watcher() {
   cancel_registration();
   pending_call_.reset(g_cancellable_new());
   const std::string& service = object_path_ == "/StatusNotifierItem" ? bus_name_ : object_path_;
-  g_dbus_connection_call(connection_.get(), kWatcherName, kWatcherPath, kWatcherName,
-                         "RegisterStatusNotifierItem", g_variant_new("(s)", service.c_str()), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, kRegistrationTimeoutMs, pending_call_.get(),
-                         &StatusNotifierItem::on_registered, this);
+  bus_->call(MethodCall{kWatcherName, kWatcherPath, std::string(kWatcherName) + ".RegisterStatusNotifierItem",
+                        g_variant_new("(s)", service.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                        kRegistrationTimeoutMs},
+             pending_call_.get(), [this](GVariant* /*reply*/, const GError* error) { registered(error); });
 }
 
-void StatusNotifierItem::on_registered(GObject* connection, GAsyncResult* result, gpointer self) {
-  GError* failure = nullptr;
-  const OwnedVariant reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &failure));
-  const OwnedError error(failure);
-  // A cancelled call belongs to an item that is gone or has started over: leave it alone.
-  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE) {
+// A cancelled registration is not answered: its item is gone or has started over.
+void StatusNotifierItem::registered(const GError* error) {
+  pending_call_.reset();
+  if (error == nullptr) {
+    retry_delay_ms_ = 0;
     return;
   }
-  auto* item = static_cast<StatusNotifierItem*>(self);
-  item->pending_call_.reset();
-  if (!error) {
-    item->retry_delay_ms_ = 0;
-    return;
-  }
-  item->retry_delay_ms_ = item->retry_delay_ms_ == 0
-                              ? kFirstRetryDelayMs
-                              : std::min(item->retry_delay_ms_ * 2, kLongestRetryDelayMs);
-  item->retry_source_ = g_timeout_add(item->retry_delay_ms_, &StatusNotifierItem::on_retry, item);
+  retry_delay_ms_ =
+      retry_delay_ms_ == 0 ? kFirstRetryDelayMs : std::min(retry_delay_ms_ * 2, kLongestRetryDelayMs);
+  retry_source_ = g_timeout_add(retry_delay_ms_, &StatusNotifierItem::on_retry, this);
 }
 
 gboolean StatusNotifierItem::on_retry(gpointer self) {

@@ -15,6 +15,7 @@
 
 #include <gio/gio.h>
 
+#include "dbus/session_bus.hpp"
 #include "platform/owned.hpp"
 #include "shell/config.hpp"
 #include "shell/result.hpp"
@@ -32,10 +33,10 @@ struct StatusNotifierSpec {
 
 class StatusNotifierItem {
  public:
-  static Result<std::unique_ptr<StatusNotifierItem>> create(const StatusNotifierSpec& spec);
+  static Result<std::unique_ptr<StatusNotifierItem>> create(std::shared_ptr<SessionBus> bus,
+                                                            const StatusNotifierSpec& spec);
 
-  StatusNotifierItem(OwnedObject<GDBusConnection> connection, const StatusNotifierSpec& spec,
-                     unsigned serial);
+  StatusNotifierItem(std::shared_ptr<SessionBus> bus, const StatusNotifierSpec& spec, unsigned serial);
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -51,14 +52,9 @@ class StatusNotifierItem {
   static GVariant* on_get_property(GDBusConnection* connection, const char* sender, const char* object_path,
                                    const char* interface_name, const char* property_name, GError** error,
                                    gpointer self);
-  static void on_name_acquired(GDBusConnection* connection, const char* name, gpointer self);
-  static void on_watcher_appeared(GDBusConnection* connection, const char* name, const char* owner,
-                                  gpointer self);
-  static void on_watcher_vanished(GDBusConnection* connection, const char* name, gpointer self);
-  static void on_host_registered(GDBusConnection* connection, const char* sender, const char* object_path,
-                                 const char* interface_name, const char* signal_name, GVariant* parameters,
-                                 gpointer self);
-  static void on_registered(GObject* connection, GAsyncResult* result, gpointer self);
+  void name_held(bool held);
+  void watcher_changed(bool present);
+  void registered(const GError* error);
   static gboolean on_retry(gpointer self);
   Status export_object();
   // Starts over: the next failure waits the shortest delay again.
@@ -66,7 +62,7 @@ class StatusNotifierItem {
   void register_with_watcher();
   void cancel_registration();
 
-  OwnedObject<GDBusConnection> connection_;
+  std::shared_ptr<SessionBus> bus_;
   std::string id_;
   std::string tooltip_;
   std::string icon_name_;
@@ -76,10 +72,10 @@ class StatusNotifierItem {
   std::string menu_path_;
   OwnedVariant pixmaps_;
   OwnedObject<DbusmenuServer> menu_server_;
-  guint object_registration_ = 0;
-  guint name_owner_ = 0;
-  guint watcher_watch_ = 0;
-  guint host_subscription_ = 0;
+  BusRegistration object_;
+  BusRegistration name_owner_;
+  BusRegistration watcher_watch_;
+  BusRegistration host_subscription_;
   bool name_acquired_ = false;
   bool watcher_present_ = false;
   OwnedObject<GCancellable> pending_call_;  // the registration awaiting its reply

@@ -5,10 +5,10 @@
 #include "downloads/download_figures.hpp"
 #include "downloads/download_texts.hpp"
 #include "platform/default_handler.hpp"
+#include "platform/overlay_layer.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
 #include "process/exception_wall.hpp"
-#include "window/overlay_layer.hpp"
 
 namespace shell::gtk {
 namespace {

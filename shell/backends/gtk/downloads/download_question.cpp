@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/overlay_layer.hpp"
 #include "platform/signals.hpp"
 #include "process/exception_wall.hpp"
-#include "window/overlay_layer.hpp"
 
 namespace shell::gtk {
 namespace {

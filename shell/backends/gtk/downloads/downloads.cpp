@@ -29,8 +29,9 @@ bool user_sees(GtkWindow* window) {
 
 }  // namespace
 
-Downloads::Downloads(WebKitWebContext* context, platform::DownloadRules rules)
-    : context_(context), rules_(std::move(rules)), notifier_(rules_.sender_name) {
+Downloads::Downloads(WebKitWebContext* context, platform::DownloadRules rules,
+                     std::shared_ptr<SessionBus> bus)
+    : context_(context), rules_(std::move(rules)), notifier_(std::move(bus), rules_.sender_name) {
   // What a previous run could not finish, killed or crashed, would otherwise stay for good.
   // Sweeping the folder reads every entry of it, so it waits until start-up is idle; the
   // partial files of this run's downloads are locked, and so safe from it meanwhile.

@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include "dbus/desktop_notifier.hpp"
+#include "dbus/session_bus.hpp"
 #include "downloads/download_job.hpp"
 #include "shell/platform.hpp"
 
@@ -18,7 +19,7 @@ namespace shell::gtk {
 
 class Downloads {
  public:
-  Downloads(WebKitWebContext* context, platform::DownloadRules rules);
+  Downloads(WebKitWebContext* context, platform::DownloadRules rules, std::shared_ptr<SessionBus> bus);
   // Downloads still running stop here and leave no partial file.
   ~Downloads();
   Downloads(const Downloads&) = delete;

@@ -11,17 +11,15 @@
 namespace shell::gtk {
 namespace {
 
-constexpr const char* kWorld = "shell-keys";
-constexpr const char* kHandler = "shellArrowKey";
-
-// Modifier bits as shell::Modifier numbers them: shift 1, control 2, alt 4, meta 8.
-constexpr const char* kScript =
-    "addEventListener('keydown',function(e){"
-    "var k=e.key==='ArrowLeft'?'left':e.key==='ArrowRight'?'right':'';"
-    "if(!k||!(e.altKey||e.ctrlKey||e.metaKey))return;"
-    "var m=(e.shiftKey?1:0)|(e.ctrlKey?2:0)|(e.altKey?4:0)|(e.metaKey?8:0);"
-    "setTimeout(function(){if(!e.defaultPrevented)"
-    "webkit.messageHandlers.shellArrowKey.postMessage(m+':'+k);});},true);";
+// Modifier bits as shell::Modifier numbers them: shift 1, control 2, alt 4, meta 8. Top frame
+// only: the window's roles are the top document's.
+constexpr PageScript kScript{"shell-keys", "shellArrowKey",
+                             "addEventListener('keydown',function(e){"
+                             "var k=e.key==='ArrowLeft'?'left':e.key==='ArrowRight'?'right':'';"
+                             "if(!k||!(e.altKey||e.ctrlKey||e.metaKey))return;"
+                             "var m=(e.shiftKey?1:0)|(e.ctrlKey?2:0)|(e.altKey?4:0)|(e.metaKey?8:0);"
+                             "setTimeout(function(){if(!e.defaultPrevented)post(m+':'+k);});},true);",
+                             WEBKIT_USER_CONTENT_INJECT_TOP_FRAME};
 
 }  // namespace
 
@@ -38,29 +36,10 @@ std::optional<Shortcut> arrow_key_of(const char* message) {
 }
 
 ArrowKeys::ArrowKeys(WebKitWebView* view, std::function<void(const Shortcut&)> pressed)
-    : content_(webkit_web_view_get_user_content_manager(view)), pressed_(std::move(pressed)) {
-  // Top frame only: a world of the shell's own, which the page's scripts cannot post from.
-  const OwnedUserScript script(webkit_user_script_new_for_world(kScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                                kWorld, nullptr, nullptr));
-  webkit_user_content_manager_add_script(content_, script.get());
-  connect_signal(content_, "script-message-received::shellArrowKey", &ArrowKeys::on_message, this);
-  webkit_user_content_manager_register_script_message_handler_in_world(content_, kHandler, kWorld);
-}
-
-ArrowKeys::~ArrowKeys() {
-  g_signal_handlers_disconnect_by_data(content_, this);
-  webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kHandler, kWorld);
-}
-
-void ArrowKeys::on_message(WebKitUserContentManager* /*manager*/, WebKitJavascriptResult* result,
-                           gpointer self) {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (jsc_value_is_string(value) == FALSE) return;
-  const std::optional<Shortcut> key = arrow_key_of(OwnedText(jsc_value_to_string(value)).get());
-  if (!key) return;
-  auto* keys = static_cast<ArrowKeys*>(self);
-  call_guarded("an arrow key", [&] { keys->pressed_(*key); });
-}
+    : pressed_(std::move(pressed)), bridge_(view, kScript, true, "an arrow key", [this](JSCValue* message) {
+        if (jsc_value_is_string(message) == FALSE) return;
+        const std::optional<Shortcut> key = arrow_key_of(OwnedText(jsc_value_to_string(message)).get());
+        if (key) pressed_(*key);
+      }) {}
 
 }  // namespace shell::gtk

@@ -10,6 +10,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "page/page_script_bridge.hpp"
 #include "shell/shortcut.hpp"
 
 namespace shell::gtk {
@@ -17,15 +18,10 @@ namespace shell::gtk {
 class ArrowKeys {
  public:
   ArrowKeys(WebKitWebView* view, std::function<void(const Shortcut&)> pressed);
-  ~ArrowKeys();
-  ArrowKeys(const ArrowKeys&) = delete;
-  ArrowKeys& operator=(const ArrowKeys&) = delete;
 
  private:
-  static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer self);
-
-  WebKitUserContentManager* content_;
   std::function<void(const Shortcut&)> pressed_;
+  PageScriptBridge bridge_;
 };
 
 // The key a message of the script names: "<modifier bits>:<left|right>".

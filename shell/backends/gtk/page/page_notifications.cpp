@@ -69,12 +69,13 @@ OwnedUserScript PageNotifications::granted_answer_script() {
 
 PageNotifications::PageNotifications(WebKitWebView* view, platform::WindowEvents& events,
                                      const platform::WindowSpec& spec,
-                                     std::shared_ptr<PendingActivation> activation)
+                                     std::shared_ptr<PendingActivation> activation,
+                                     std::shared_ptr<SessionBus> bus)
     : view_(view),
       events_(events),
       activation_(std::move(activation)),
       icon_(spec.icon_name),
-      notifier_(spec.sender_name) {
+      notifier_(std::move(bus), spec.sender_name) {
   connect_signal(view_, "permission-request", &PageNotifications::on_permission_request, this);
   connect_signal(view_, "show-notification", &PageNotifications::on_show_notification, this);
   connect_signal(view_, "query-permission-state", &PageNotifications::on_query_permission_state, this);

@@ -15,6 +15,7 @@
 #include <webkit2/webkit2.h>
 
 #include "dbus/desktop_notifier.hpp"
+#include "dbus/session_bus.hpp"
 #include "platform/owned.hpp"
 #include "platform/pending_activation.hpp"
 #include "shell/platform.hpp"
@@ -32,7 +33,7 @@ class PageNotifications {
   static OwnedUserScript granted_answer_script();
 
   PageNotifications(WebKitWebView* view, platform::WindowEvents& events, const platform::WindowSpec& spec,
-                    std::shared_ptr<PendingActivation> activation);
+                    std::shared_ptr<PendingActivation> activation, std::shared_ptr<SessionBus> bus);
   ~PageNotifications();
   PageNotifications(const PageNotifications&) = delete;
   PageNotifications& operator=(const PageNotifications&) = delete;

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <utility>
 
-#include "page/web_process_sandbox.hpp"
+#include "platform/media_registry.hpp"
 #include "platform/owned.hpp"
 #include "posix/files.hpp"
 
@@ -30,6 +30,7 @@ Status open_cookie_file(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<SessionContext> SessionContext::create(const platform::WebSession& session,
+                                                       std::shared_ptr<SessionBus> bus,
                                                        Status& cookie_problem) {
   cookie_problem = {};
   bool data_folder_ready = !session.data_folder.empty();
@@ -59,10 +60,11 @@ std::unique_ptr<SessionContext> SessionContext::create(const platform::WebSessio
           WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
   }
-  return std::make_unique<SessionContext>(std::move(context), session.downloads);
+  return std::make_unique<SessionContext>(std::move(context), session.downloads, std::move(bus));
 }
 
-SessionContext::SessionContext(OwnedObject<WebKitWebContext> context, platform::DownloadRules rules)
-    : context_(std::move(context)), downloads_(context_.get(), std::move(rules)) {}
+SessionContext::SessionContext(OwnedObject<WebKitWebContext> context, platform::DownloadRules rules,
+                               std::shared_ptr<SessionBus> bus)
+    : context_(std::move(context)), downloads_(context_.get(), std::move(rules), std::move(bus)) {}
 
 }  // namespace shell::gtk

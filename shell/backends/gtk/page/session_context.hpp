@@ -7,6 +7,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "dbus/session_bus.hpp"
 #include "downloads/downloads.hpp"
 #include "platform/owned.hpp"
 #include "shell/platform.hpp"
@@ -17,9 +18,12 @@ namespace shell::gtk {
 class SessionContext {
  public:
   // Never fails: an error in `cookie_problem` says that cookies stay in memory.
-  static std::unique_ptr<SessionContext> create(const platform::WebSession& session, Status& cookie_problem);
+  // Downloads are announced over `bus`.
+  static std::unique_ptr<SessionContext> create(const platform::WebSession& session,
+                                                std::shared_ptr<SessionBus> bus, Status& cookie_problem);
 
-  SessionContext(OwnedObject<WebKitWebContext> context, platform::DownloadRules rules);
+  SessionContext(OwnedObject<WebKitWebContext> context, platform::DownloadRules rules,
+                 std::shared_ptr<SessionBus> bus);
 
   [[nodiscard]] WebKitWebContext* context() const { return context_.get(); }
 

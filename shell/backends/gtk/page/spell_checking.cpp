@@ -4,26 +4,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/signals.hpp"
-
 namespace shell::gtk {
 namespace {
 
-// A world of its own: the page's scripts can neither see the listener nor post in its name,
-// and it runs in every frame (editors often live in one), which the shell's world must not.
-constexpr const char* kWorld = "shell-spelling";
-constexpr const char* kHandler = "shellSpelling";
-
 // The focus target as the page has it, inside open shadow trees too. A field in a closed one
-// shows its host instead, so the first edit anywhere counts as well. Once per frame.
-constexpr const char* kScript =
-    "(function(){"
+// shows its host instead, so the first edit anywhere counts as well. Once per frame, and in
+// every frame (editors often live in one), which the shell's main world must not: so a world
+// of its own.
+constexpr PageScript kScript{
+    "shell-spelling", "shellSpelling",
     "function on(){removeEventListener('focusin',focused,true);removeEventListener('beforeinput',on,true);"
-    "webkit.messageHandlers.shellSpelling.postMessage('');}"
+    "post('');}"
     "function focused(e){var t=e.composedPath()[0];"
     "if(t&&(t.isContentEditable||t.localName==='textarea'||"
     "(t.localName==='input'&&/^(text|search|email|url)$/.test(t.type))))on();}"
-    "addEventListener('focusin',focused,true);addEventListener('beforeinput',on,true);})();";
+    "addEventListener('focusin',focused,true);addEventListener('beforeinput',on,true);",
+    WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES};
 
 // The locale's languages as dictionaries are named ("fr_FR", "fr"): GLib lists each language
 // of LANGUAGE and the locale variables with and without codeset and modifier.
@@ -53,32 +49,18 @@ void enable_spell_checking(WebKitWebContext* context) {
 
 }  // namespace
 
+// A view made once another window's has turned spelling on listens without adding the script.
 SpellCheckingOnFirstEdit::SpellCheckingOnFirstEdit(WebKitWebView* view)
-    : content_(webkit_web_view_get_user_content_manager(view)), context_(webkit_web_view_get_context(view)) {
-  connect_signal(content_, "script-message-received::shellSpelling", &SpellCheckingOnFirstEdit::on_editing,
-                 this);
-  webkit_user_content_manager_register_script_message_handler_in_world(content_, kHandler, kWorld);
-  if (webkit_web_context_get_spell_checking_enabled(context_) != FALSE) return;  // another window's
-  script_.reset(webkit_user_script_new_for_world(kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr,
-                                                 nullptr));
-  webkit_user_content_manager_add_script(content_, script_.get());
-}
+    : context_(webkit_web_view_get_context(view)),
+      bridge_(view, kScript, webkit_web_context_get_spell_checking_enabled(context_) == FALSE, "a first edit",
+              [this](JSCValue* /*message*/) { editing(); }) {}
 
-SpellCheckingOnFirstEdit::~SpellCheckingOnFirstEdit() {
-  g_signal_handlers_disconnect_by_data(content_, this);
-  webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kHandler, kWorld);
-}
-
-void SpellCheckingOnFirstEdit::on_editing(WebKitUserContentManager* /*manager*/,
-                                          WebKitJavascriptResult* /*result*/, gpointer self) {
-  auto* spelling = static_cast<SpellCheckingOnFirstEdit*>(self);
+void SpellCheckingOnFirstEdit::editing() {
   // Frames that already run the script may still post once each; new ones no longer get it.
-  if (!spelling->script_) return;
-  webkit_user_content_manager_remove_script(spelling->content_, spelling->script_.get());
-  spelling->script_.reset();
-  if (webkit_web_context_get_spell_checking_enabled(spelling->context_) == FALSE) {
-    enable_spell_checking(spelling->context_);
+  if (!bridge_.script_added()) return;
+  bridge_.withdraw_script();
+  if (webkit_web_context_get_spell_checking_enabled(context_) == FALSE) {
+    enable_spell_checking(context_);
   }
 }
 

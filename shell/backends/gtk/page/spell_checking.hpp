@@ -4,7 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/owned.hpp"
+#include "page/page_script_bridge.hpp"
 
 namespace shell::gtk {
 
@@ -16,16 +16,12 @@ namespace shell::gtk {
 class SpellCheckingOnFirstEdit {
  public:
   explicit SpellCheckingOnFirstEdit(WebKitWebView* view);
-  ~SpellCheckingOnFirstEdit();
-  SpellCheckingOnFirstEdit(const SpellCheckingOnFirstEdit&) = delete;
-  SpellCheckingOnFirstEdit& operator=(const SpellCheckingOnFirstEdit&) = delete;
 
  private:
-  static void on_editing(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer self);
+  void editing();
 
-  WebKitUserContentManager* content_;  // the view's
-  WebKitWebContext* context_;          // the view's
-  OwnedUserScript script_;             // gone once spelling is on
+  WebKitWebContext* context_;  // the view's
+  PageScriptBridge bridge_;    // its script withdrawn once spelling is on
 };
 
 }  // namespace shell::gtk

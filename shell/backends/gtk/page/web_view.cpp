@@ -39,7 +39,8 @@ std::string message_body(JSCValue* value) {
 
 Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spec,
                                                  platform::WindowEvents& events, WebKitWebContext* context,
-                                                 std::shared_ptr<PendingActivation> activation) {
+                                                 std::shared_ptr<PendingActivation> activation,
+                                                 std::shared_ptr<SessionBus> bus) {
   for (const UserScript& script : spec.user_scripts) {
     // The channel trusts a message from the shell's world as coming from the top frame;
     // a shell script running in sub-frames would make that untrue.
@@ -65,7 +66,8 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
                                         content, nullptr)
                          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   auto web_view = std::make_unique<WebView>(view, events);
-  web_view->notifications_ = std::make_unique<PageNotifications>(view, events, spec, std::move(activation));
+  web_view->notifications_ =
+      std::make_unique<PageNotifications>(view, events, spec, std::move(activation), std::move(bus));
   stop_preconnecting_to_links(webkit_web_view_get_settings(view));
   web_view->filter_ = std::make_unique<TopFrameFilter>(
       content, context != nullptr ? context : webkit_web_context_get_default(), spec.url);

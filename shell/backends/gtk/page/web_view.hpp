@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "dbus/session_bus.hpp"
 #include "page/page_notifications.hpp"
 #include "page/pending_navigations.hpp"
 #include "page/spell_checking.hpp"
@@ -29,10 +30,12 @@ class WebView {
   static constexpr const char* kChannelName = "shell";
   static constexpr const char* kShellWorldName = "shell";
 
-  // `activation` takes the token of a notification click, for the window brought forward by it.
+  // `activation` takes the token of a notification click, for the window brought forward by it;
+  // the notifications go over `bus`.
   static Result<std::unique_ptr<WebView>> create(const platform::WindowSpec& spec,
                                                  platform::WindowEvents& events, WebKitWebContext* context,
-                                                 std::shared_ptr<PendingActivation> activation);
+                                                 std::shared_ptr<PendingActivation> activation,
+                                                 std::shared_ptr<SessionBus> bus);
 
   WebView(WebKitWebView* view, platform::WindowEvents& events);
   ~WebView();

@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "page/web_process_sandbox.hpp"
+#include "platform/media_registry.hpp"
 #include "platform/owned.hpp"
 
 namespace shell::gtk {

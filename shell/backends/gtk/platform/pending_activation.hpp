@@ -14,6 +14,15 @@ class PendingActivation {
   // The token, once: a second window request has no launch behind it.
   std::string take() { return std::exchange(token_, {}); }
 
+  // Handles a request with its token kept for the window it brings forward; one that
+  // brought nothing forward leaves no token for an unrelated request.
+  template <class Handle>
+  void spend_during(std::string token, Handle&& handle) {
+    keep(std::move(token));
+    std::forward<Handle>(handle)();
+    static_cast<void>(take());
+  }
+
  private:
   std::string token_;
 };

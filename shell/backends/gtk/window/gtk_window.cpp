@@ -30,8 +30,8 @@ int logical_dimension(double logical) {
 
 Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(
     const platform::WindowSpec& spec, platform::WindowEvents& events, WebKitWebContext* context,
-    std::shared_ptr<PendingActivation> activation) {
-  auto web_view = WebView::create(spec, events, context, activation);
+    std::shared_ptr<PendingActivation> activation, std::shared_ptr<SessionBus> bus) {
+  auto web_view = WebView::create(spec, events, context, activation, std::move(bus));
   if (!web_view) {
     return web_view.error();
   }

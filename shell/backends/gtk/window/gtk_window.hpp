@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include "dbus/session_bus.hpp"
 #include "page/web_view.hpp"
 #include "platform/owned.hpp"
 #include "platform/pending_activation.hpp"
@@ -21,9 +22,11 @@ namespace shell::gtk {
 class GtkNativeWindow final : public platform::NativeWindow {
  public:
   // A null context is WebKit's default one.
-  static Result<std::unique_ptr<platform::NativeWindow>> create(
-      const platform::WindowSpec& spec, platform::WindowEvents& events, WebKitWebContext* context,
-      std::shared_ptr<PendingActivation> activation);
+  static Result<std::unique_ptr<platform::NativeWindow>> create(const platform::WindowSpec& spec,
+                                                                platform::WindowEvents& events,
+                                                                WebKitWebContext* context,
+                                                                std::shared_ptr<PendingActivation> activation,
+                                                                std::shared_ptr<SessionBus> bus);
 
   GtkNativeWindow(std::unique_ptr<WebView> web_view, const platform::WindowSpec& spec,
                   platform::WindowEvents& events, std::shared_ptr<PendingActivation> activation);

@@ -4,11 +4,11 @@
 
 #include "keys/key_press.hpp"
 #include "page/context_menu.hpp"
+#include "platform/overlay_layer.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
 #include "policies/zoom_levels.hpp"
 #include "process/exception_wall.hpp"
-#include "window/overlay_layer.hpp"
 
 namespace shell::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/rendering_mode.hpp"
+#include "seam/rendering_mode.hpp"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -1,8 +1,7 @@
-#include "keys/portal_shortcuts.hpp"
+#include "dbus/portal_shortcuts.hpp"
 
 #include <algorithm>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 #include "keys/shortcut_spelling.hpp"
@@ -92,34 +91,34 @@ std::optional<std::string> reported_trigger(GVariant* results, const std::string
 
 }  // namespace
 
-Result<std::unique_ptr<PortalShortcuts>> PortalShortcuts::connect(Fired fired) {
-  OwnedObject<GDBusConnection> connection(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+Result<std::unique_ptr<PortalShortcuts>> PortalShortcuts::connect(std::shared_ptr<SessionBus> bus,
+                                                                  Fired fired) {
+  auto connection = bus->connection();
   if (!connection) {
     return make_error("pas de bus de session");
   }
-  return std::make_unique<PortalShortcuts>(std::move(connection), std::move(fired));
+  return std::make_unique<PortalShortcuts>(std::move(bus), connection.value(), std::move(fired));
 }
 
-PortalShortcuts::PortalShortcuts(OwnedObject<GDBusConnection> connection, Fired fired)
-    : connection_(std::move(connection)),
+PortalShortcuts::PortalShortcuts(std::shared_ptr<SessionBus> bus, GDBusConnection* connection, Fired fired)
+    : bus_(std::move(bus)),
       cancellable_(g_cancellable_new()),
       fired_(std::move(fired)),
-      request_prefix_(request_prefix(connection_.get())) {
-  activated_subscription_ = g_dbus_connection_signal_subscribe(
-      connection_.get(), kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::on_shortcut_signal, this, nullptr);
-  deactivated_subscription_ = g_dbus_connection_signal_subscribe(
-      connection_.get(), kPortalName, kShortcutsInterface, "Deactivated", kPortalPath, nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::on_shortcut_signal, this, nullptr);
+      request_prefix_(request_prefix(connection)) {
+  const auto subscribe = [this](const char* member, ShortcutState state) {
+    return bus_->subscribe(SignalMatch{kPortalName, kShortcutsInterface, member, kPortalPath},
+                           "the shortcut handler",
+                           [this, state](const char* /*member*/, const char* /*path*/, GVariant* parameters) {
+                             deliver(parameters, state);
+                           });
+  };
+  activated_subscription_ = subscribe("Activated", ShortcutState::pressed);
+  deactivated_subscription_ = subscribe("Deactivated", ShortcutState::released);
 }
 
+// The calls still on their way are cancelled first, and the subscriptions go after.
 PortalShortcuts::~PortalShortcuts() {
   g_cancellable_cancel(cancellable_.get());
-  for (const auto& [path, request] : requests_) {
-    g_dbus_connection_signal_unsubscribe(connection_.get(), request.subscription);
-  }
-  g_dbus_connection_signal_unsubscribe(connection_.get(), activated_subscription_);
-  g_dbus_connection_signal_unsubscribe(connection_.get(), deactivated_subscription_);
 }
 
 void PortalShortcuts::when_known(std::function<void(bool offered)> answer) {
@@ -211,9 +210,8 @@ void PortalShortcuts::request(const char* method,
   const std::string token = "shell_" + std::to_string(++next_token_);
   const std::string expected = request_prefix_ + token;
   // Listen before calling: the answer may come before the method's reply.
-  await_response(expected, Request{0, std::move(answered), std::move(failed)});
-  const std::string interface_method = std::string(kShortcutsInterface) + "." + method;
-  call(interface_method.c_str(), parameters(token), G_VARIANT_TYPE("(o)"),
+  await_response(expected, Request{{}, std::move(answered), std::move(failed)});
+  call(std::string(kShortcutsInterface) + "." + method, parameters(token), G_VARIANT_TYPE("(o)"),
        [this, expected](GVariant* reply, const GError* error) {
          const auto pending = requests_.find(expected);
          if (pending == requests_.end()) {
@@ -237,68 +235,39 @@ void PortalShortcuts::request(const char* method,
 }
 
 void PortalShortcuts::await_response(const std::string& path, Request request) {
-  request.subscription = g_dbus_connection_signal_subscribe(
-      connection_.get(), kPortalName, kRequestInterface, "Response", path.c_str(), nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::on_response, this, nullptr);
+  request.subscription = bus_->subscribe(
+      SignalMatch{kPortalName, kRequestInterface, "Response", path.c_str()}, "a portal answer",
+      [this](const char* /*member*/, const char* answered_path, GVariant* parameters) {
+        answer(answered_path, parameters);
+      });
   requests_[path] = std::move(request);
 }
 
 void PortalShortcuts::forget_request(const std::string& path) {
   const auto pending = requests_.find(path);
-  if (pending != requests_.end()) {
-    g_dbus_connection_signal_unsubscribe(connection_.get(), pending->second.subscription);
-    requests_.erase(pending);
-  }
+  if (pending != requests_.end()) requests_.erase(pending);
 }
 
-void PortalShortcuts::call(const char* method, GVariant* parameters, const GVariantType* reply_type,
-                           Reply reply) {
-  const std::string qualified = method;
-  const auto dot = qualified.rfind('.');
-  const std::string interface_name = qualified.substr(0, dot);
-  const std::string member = qualified.substr(dot + 1);
-  auto* pending = new Reply(std::move(reply));  // NOLINT(cppcoreguidelines-owning-memory): owned by the call
-  g_dbus_connection_call(connection_.get(), kPortalName, kPortalPath, interface_name.c_str(), member.c_str(),
-                         parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
-                         &PortalShortcuts::on_reply, pending);
+void PortalShortcuts::call(const std::string& method, GVariant* parameters, const GVariantType* reply_type,
+                           SessionBus::Reply reply) {
+  bus_->call(MethodCall{kPortalName, kPortalPath, method, parameters, reply_type}, cancellable_.get(),
+             std::move(reply));
 }
 
-void PortalShortcuts::on_reply(GObject* source, GAsyncResult* result, gpointer data) {
-  const std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
-  GError* raw_error = nullptr;
-  const OwnedVariant value(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
-  const OwnedError error(raw_error);
-  // A cancelled call belongs to a client that is gone.
-  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) == FALSE) {
-    call_guarded("a portal reply", [&] { (*reply)(value.get(), error.get()); });
-  }
-}
-
-void PortalShortcuts::on_response(GDBusConnection* /*connection*/, const char* /*sender*/, const char* path,
-                                  const char* /*interface_name*/, const char* /*signal*/,
-                                  GVariant* parameters, gpointer self) {
-  auto* portal = static_cast<PortalShortcuts*>(self);
-  const auto pending = portal->requests_.find(path);
-  if (pending == portal->requests_.end() ||
-      g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})")) == FALSE) {
+void PortalShortcuts::answer(const std::string& path, GVariant* parameters) {
+  const auto pending = requests_.find(path);
+  if (pending == requests_.end() || g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})")) == FALSE) {
     return;
   }
   auto answered = std::move(pending->second.answered);
-  portal->forget_request(path);
+  // Unsubscribing from inside the subscription's own handler is safe: the bus frees its
+  // handler only once the emission is over.
+  forget_request(path);
   std::uint32_t code = 0;
   GVariant* raw_results = nullptr;
   g_variant_get(parameters, "(u@a{sv})", &code, &raw_results);
   const OwnedVariant results(raw_results);
-  call_guarded("a portal answer", [&] { answered(code, results.get()); });
-}
-
-void PortalShortcuts::on_shortcut_signal(GDBusConnection* /*connection*/, const char* /*sender*/,
-                                         const char* /*path*/, const char* /*interface_name*/,
-                                         const char* signal, GVariant* parameters, gpointer self) {
-  const auto* portal = static_cast<const PortalShortcuts*>(self);
-  const ShortcutState state =
-      std::string_view(signal) == "Activated" ? ShortcutState::pressed : ShortcutState::released;
-  portal->deliver(parameters, state);
+  answered(code, results.get());
 }
 
 void PortalShortcuts::deliver(GVariant* parameters, ShortcutState state) const {
@@ -310,7 +279,7 @@ void PortalShortcuts::deliver(GVariant* parameters, ShortcutState state) const {
   g_variant_get(parameters, "(&o&sta{sv})", &session_handle, &id, nullptr, nullptr);
   for (const Bound& bound : bound_) {
     if (bound.session_handle == session_handle && bound.id == id) {
-      call_guarded("the shortcut handler", [&] { fired_(bound.shortcut, state); });
+      fired_(bound.shortcut, state);
       return;
     }
   }

@@ -1,12 +1,15 @@
 #pragma once
 
-// The GTK implementation of the platform seam: the main loop, the queue of work posted from
-// other threads, and the factories of windows, menus, the tray and key grabs.
+// The GTK implementation of the platform seam, which puts the backend's rooms together and
+// hands each request to the one that does it: the main loop and the work posted from other
+// threads stay here, the web session and local schemes go to page/, windows and monitors to
+// window/, menus, the tray and the application service to dbus/, system-wide shortcuts to
+// the portal in dbus/ or the key grab in keys/. What the rooms share (the one session-bus
+// connection, the activation token of the request being handled) is made here and lent to
+// each.
 
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,11 +17,12 @@
 #include <glib.h>
 
 #include "dbus/application_service.hpp"
-#include "keys/portal_shortcuts.hpp"
-#include "keys/x11_key_grab.hpp"
+#include "dbus/session_bus.hpp"
 #include "page/local_scheme.hpp"
 #include "page/session_context.hpp"
 #include "platform/pending_activation.hpp"
+#include "seam/posted_tasks.hpp"
+#include "seam/system_shortcuts.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
@@ -52,12 +56,8 @@ class GtkPlatform final : public platform::Platform {
                           std::function<void(platform::ActivationRequest request)> activated) override;
 
  private:
-  static gboolean drain_posted(gpointer self);
   static gboolean announce_start(gpointer self);
   static gboolean on_termination_signal(gpointer self);
-  void run_posted_tasks();
-  void shortcut_fired(const Shortcut& shortcut, ShortcutState state);
-  Status grab_key(const Shortcut& shortcut);
   // The session's context once the shell has set one, WebKit's default before; every web
   // view is made on it, so the local schemes are served there.
   [[nodiscard]] WebKitWebContext* views_context() const;
@@ -66,20 +66,18 @@ class GtkPlatform final : public platform::Platform {
   platform::DesktopEvents* events_ = nullptr;
   int exit_code_ = 0;
   bool running_ = false;
-
-  std::mutex posted_mutex_;
-  std::deque<std::function<void()>> posted_;
-  guint drain_source_ = 0;  // guarded by posted_mutex_
-
   std::vector<guint> signal_sources_;
-  std::vector<std::unique_ptr<LocalScheme>> schemes_;
-  std::unique_ptr<KeyGrabber> key_grabber_;
-  std::unique_ptr<SessionContext> session_;  // null until the shell hands its session over
+  PostedTasks posted_;
+
+  // Lent to every endpoint, which keeps it for as long as it lives.
+  std::shared_ptr<SessionBus> bus_ = std::make_shared<SessionBus>();
   // Shared with the windows, which spend its token when they come forward.
   std::shared_ptr<PendingActivation> pending_activation_ = std::make_shared<PendingActivation>();
+
+  std::vector<std::unique_ptr<LocalScheme>> schemes_;
+  std::unique_ptr<SessionContext> session_;  // null until the shell hands its session over
+  SystemShortcuts shortcuts_;
   std::unique_ptr<ApplicationService> application_service_;
-  std::unique_ptr<PortalShortcuts> portal_shortcuts_;
-  bool portal_connected_ = false;  // tried once; null after when there is no session bus
 };
 
 }  // namespace shell::gtk

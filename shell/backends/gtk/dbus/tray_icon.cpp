@@ -1,4 +1,4 @@
-#include "dbus/tray.hpp"
+#include "dbus/tray_icon.hpp"
 
 #include <utility>
 
@@ -7,7 +7,9 @@
 
 namespace shell::gtk {
 
-Result<std::unique_ptr<platform::NativeTray>> Tray::create(const platform::TraySpec& spec, Chosen chosen) {
+Result<std::unique_ptr<platform::NativeTray>> TrayIcon::create(std::shared_ptr<SessionBus> bus,
+                                                               const platform::TraySpec& spec,
+                                                               Chosen chosen) {
   std::shared_ptr<DbusMenu> menu;
   if (spec.menu) {
     menu = std::dynamic_pointer_cast<DbusMenu>(spec.menu);
@@ -15,14 +17,14 @@ Result<std::unique_ptr<platform::NativeTray>> Tray::create(const platform::TrayS
       return make_error("a tray can only show a menu this desktop created");
     }
   }
-  auto tray = std::make_unique<Tray>(spec.id, std::move(menu), std::move(chosen));
+  auto tray = std::make_unique<TrayIcon>(spec.id, std::move(menu), std::move(chosen));
   const StatusNotifierSpec notifier_spec{spec.id,
                                          spec.tooltip,
                                          spec.icon ? &*spec.icon : nullptr,
                                          spec.icon_name,
                                          spec.menu_on_left_click,
                                          tray->menu_ ? tray->menu_->root() : nullptr};
-  auto notifier = StatusNotifierItem::create(notifier_spec);
+  auto notifier = StatusNotifierItem::create(std::move(bus), notifier_spec);
   if (!notifier) {
     return notifier.error();
   }
@@ -30,7 +32,7 @@ Result<std::unique_ptr<platform::NativeTray>> Tray::create(const platform::TrayS
   return std::unique_ptr<platform::NativeTray>(std::move(tray));
 }
 
-Tray::Tray(std::string id, std::shared_ptr<DbusMenu> menu, Chosen chosen)
+TrayIcon::TrayIcon(std::string id, std::shared_ptr<DbusMenu> menu, Chosen chosen)
     : id_(std::move(id)), menu_(std::move(menu)), chosen_(std::move(chosen)) {
   if (!menu_) {
     return;
@@ -41,24 +43,24 @@ Tray::Tray(std::string id, std::shared_ptr<DbusMenu> menu, Chosen chosen)
     }
     auto binding = std::make_unique<Binding>(Binding{this, item, 0});
     binding->handler = connect_signal(item->native(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                                      &Tray::on_item_activated, binding.get());
+                                      &TrayIcon::on_item_activated, binding.get());
     bindings_.push_back(std::move(binding));
   }
 }
 
-Tray::~Tray() {
+TrayIcon::~TrayIcon() {
   notifier_.reset();
   for (const auto& binding : bindings_) {
     g_signal_handler_disconnect(binding->item->native(), binding->handler);
   }
 }
 
-void Tray::on_item_activated(DbusmenuMenuitem* /*native*/, guint /*timestamp*/, gpointer binding) {
+void TrayIcon::on_item_activated(DbusmenuMenuitem* /*native*/, guint /*timestamp*/, gpointer binding) {
   const auto* bound = static_cast<const Binding*>(binding);
   bound->tray->choose(*bound->item);
 }
 
-void Tray::choose(DbusMenuItem& item) {
+void TrayIcon::choose(DbusMenuItem& item) {
   if (!item.spec().enabled) {
     return;
   }

@@ -10,9 +10,9 @@
 #include <gtk/gtk.h>
 
 #include "page/web_process_sandbox.hpp"
-#include "platform/gtk_platform.hpp"
-#include "platform/rendering_mode.hpp"
 #include "process/executable_path.hpp"
+#include "seam/gtk_platform.hpp"
+#include "seam/rendering_mode.hpp"
 #include "shell/platform.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "window/overlay_layer.hpp"
+#include "platform/overlay_layer.hpp"
 
 #include <algorithm>
 

@@ -15,6 +15,7 @@
 
 #include <gio/gio.h>
 
+#include "dbus/session_bus.hpp"
 #include "platform/owned.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
@@ -28,9 +29,9 @@ class PortalShortcuts {
   using Done = std::function<void(Status)>;
 
   // Fails when there is no session bus.
-  static Result<std::unique_ptr<PortalShortcuts>> connect(Fired fired);
+  static Result<std::unique_ptr<PortalShortcuts>> connect(std::shared_ptr<SessionBus> bus, Fired fired);
 
-  PortalShortcuts(OwnedObject<GDBusConnection> connection, Fired fired);
+  PortalShortcuts(std::shared_ptr<SessionBus> bus, GDBusConnection* connection, Fired fired);
   ~PortalShortcuts();
   PortalShortcuts(const PortalShortcuts&) = delete;
   PortalShortcuts& operator=(const PortalShortcuts&) = delete;
@@ -44,11 +45,10 @@ class PortalShortcuts {
   void bind(const platform::ShortcutSpec& spec, Done done);
 
  private:
-  using Reply = std::function<void(GVariant* reply, const GError* error)>;
   using Answered = std::function<void(std::uint32_t code, GVariant* results)>;
 
   struct Request {
-    guint subscription = 0;
+    BusRegistration subscription;
     Answered answered;
     std::function<void()> failed;
   };
@@ -59,7 +59,8 @@ class PortalShortcuts {
     Shortcut shortcut;
   };
 
-  void call(const char* method, GVariant* parameters, const GVariantType* reply_type, Reply reply);
+  void call(const std::string& method, GVariant* parameters, const GVariantType* reply_type,
+            SessionBus::Reply reply);
   // Calls a method that answers through a Request object's Response signal.
   void request(const char* method, const std::function<GVariant*(const std::string& token)>& parameters,
                Answered answered, std::function<void()> failed);
@@ -68,21 +69,15 @@ class PortalShortcuts {
   void bind_in_session(const std::string& session_handle, const platform::ShortcutSpec& spec, Done done);
   void deliver(GVariant* parameters, ShortcutState state) const;
 
-  static void on_reply(GObject* source, GAsyncResult* result, gpointer data);
-  static void on_response(GDBusConnection* connection, const char* sender, const char* path,
-                          const char* interface_name, const char* signal, GVariant* parameters,
-                          gpointer self);
-  static void on_shortcut_signal(GDBusConnection* connection, const char* sender, const char* path,
-                                 const char* interface_name, const char* signal, GVariant* parameters,
-                                 gpointer self);
+  void answer(const std::string& path, GVariant* parameters);
 
-  OwnedObject<GDBusConnection> connection_;
+  std::shared_ptr<SessionBus> bus_;
   OwnedObject<GCancellable> cancellable_;
   Fired fired_;
   std::string request_prefix_;  // where the portal puts this connection's Request objects
   unsigned next_token_ = 0;
-  guint activated_subscription_ = 0;
-  guint deactivated_subscription_ = 0;
+  BusRegistration activated_subscription_;
+  BusRegistration deactivated_subscription_;
   enum class Offer : std::uint8_t { unknown, asking, offered, absent } offer_ = Offer::unknown;
   std::vector<std::function<void(bool)>> waiting_;
   std::map<std::string, Request> requests_;  // by Request object path

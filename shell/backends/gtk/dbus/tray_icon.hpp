@@ -12,27 +12,29 @@
 #include <glib.h>
 
 #include "dbus/menu_items.hpp"
+#include "dbus/session_bus.hpp"
 #include "dbus/status_notifier.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
 
-class Tray final : public platform::NativeTray {
+class TrayIcon final : public platform::NativeTray {
  public:
   // `activation_token`: the host's token for the click, or empty.
   using Chosen =
       std::function<void(std::string_view tray_id, std::string_view item_id, std::string activation_token)>;
 
-  static Result<std::unique_ptr<platform::NativeTray>> create(const platform::TraySpec& spec, Chosen chosen);
+  static Result<std::unique_ptr<platform::NativeTray>> create(std::shared_ptr<SessionBus> bus,
+                                                              const platform::TraySpec& spec, Chosen chosen);
 
-  Tray(std::string id, std::shared_ptr<DbusMenu> menu, Chosen chosen);
-  ~Tray() override;
-  Tray(const Tray&) = delete;
-  Tray& operator=(const Tray&) = delete;
+  TrayIcon(std::string id, std::shared_ptr<DbusMenu> menu, Chosen chosen);
+  ~TrayIcon() override;
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
 
  private:
   struct Binding {
-    Tray* tray;
+    TrayIcon* tray;
     std::shared_ptr<DbusMenuItem> item;
     gulong handler = 0;
   };

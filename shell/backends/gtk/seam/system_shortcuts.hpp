@@ -1,0 +1,35 @@
+#pragma once
+
+// System-wide shortcuts by whichever way the session offers: the desktop portal first where
+// there is one, an X11 key grab otherwise or where the portal did not bind the combination.
+
+#include <functional>
+#include <memory>
+
+#include "dbus/portal_shortcuts.hpp"
+#include "dbus/session_bus.hpp"
+#include "keys/x11_key_grab.hpp"
+#include "shell/platform.hpp"
+#include "shell/shortcut.hpp"
+
+namespace shell::gtk {
+
+class SystemShortcuts {
+ public:
+  using Fired = std::function<void(const Shortcut&, ShortcutState)>;
+
+  SystemShortcuts(std::shared_ptr<SessionBus> bus, Fired fired);
+
+  void register_shortcut(const platform::ShortcutSpec& spec, std::function<void(Status)> done);
+
+ private:
+  Status grab_key(const Shortcut& shortcut);
+
+  std::shared_ptr<SessionBus> bus_;
+  Fired fired_;
+  std::unique_ptr<KeyGrabber> key_grabber_;
+  std::unique_ptr<PortalShortcuts> portal_shortcuts_;
+  bool portal_connected_ = false;  // tried once; null after when there is no session bus
+};
+
+}  // namespace shell::gtk
