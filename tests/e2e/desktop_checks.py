@@ -53,6 +53,8 @@ SHORTCUT_FAILURE = "[uxa] raccourci ⌥ Espace indisponible : "
 SIGN_IN_LINK = "uxa://auth?code=abcdefgh~"
 SIGN_IN_PAGE = "/connexion-bureau?code=abcdefgh%7E"
 OPENING_SIZE = (1200, 820)
+# What a title bar and a panel may take together, on the desktops that tests run.
+UNSEEN_FURNITURE = 96
 
 
 class DesktopChecks:
@@ -138,10 +140,17 @@ class DesktopChecks:
         left, top, area_width, area_height = self.session.work_area()
         self.assertTrue(left <= x and top <= y and x + width <= left + area_width and y + height <= top + area_height,
                         f"the frame {window['frame']} is not inside the work area {self.session.work_area()}")
-        # The opening size, or as much of it as the work area holds with the desktop's frame.
-        frame_width, frame_height = width - window["inner"][0], height - window["inner"][1]
-        expected = (min(OPENING_SIZE[0], area_width - frame_width), min(OPENING_SIZE[1], area_height - frame_height))
-        self.assertEqual(tuple(window["inner"]), expected, window)
+        # Each side at the opening size where the work area holds it with the desktop's frame;
+        # else no larger than the room, and a client that cannot see the panels and the frame
+        # (on Wayland) keeps no more than their room off it.
+        for inner, opening, room in zip(window["inner"], OPENING_SIZE,
+                                        (area_width - (width - window["inner"][0]),
+                                         area_height - (height - window["inner"][1]))):
+            if opening <= room:
+                self.assertEqual(inner, opening, window)
+            else:
+                self.assertLessEqual(inner, room, window)
+                self.assertGreaterEqual(inner, room - UNSEEN_FURNITURE, window)
 
     # ---- bringing the window forward ----
 
