@@ -1,5 +1,6 @@
 #include "gtk_platform.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <utility>
 
@@ -17,6 +18,27 @@
 #include "tray.hpp"
 
 namespace shell::gtk {
+namespace {
+
+// A Wayland client is told neither where the desktop's panels are nor how tall a title bar
+// the compositor draws around it, and cannot move its window once placed: a window as tall
+// as the monitor opens with its title bar off screen (KWin centres the frame). Where the
+// desktop gives no work area, the room of a title bar and a panel is left out of it, so that
+// windows open at a size the compositor can place whole. KDE's defaults take 37 and 44.
+constexpr int kUnseenFurniture = 96;  // logical pixels
+
+GdkRectangle work_area_of(GdkDisplay* display, GdkMonitor* monitor, const GdkRectangle& area) {
+  GdkRectangle work{};
+  gdk_monitor_get_workarea(monitor, &work);
+  const bool told =
+      work.x != area.x || work.y != area.y || work.width != area.width || work.height != area.height;
+  if (!told && GDK_IS_X11_DISPLAY(display) == FALSE) {
+    work.height = std::max(0, area.height - kUnseenFurniture);
+  }
+  return work;
+}
+
+}  // namespace
 
 GtkPlatform::GtkPlatform() : main_thread_(std::this_thread::get_id()) {
   // A service manager or a terminal asks the process to stop with these; the shell decides
@@ -144,8 +166,7 @@ Result<std::vector<Monitor>> GtkPlatform::monitors() {
     GdkMonitor* monitor = gdk_display_get_monitor(display, index);
     GdkRectangle area{};
     gdk_monitor_get_geometry(monitor, &area);
-    GdkRectangle work{};
-    gdk_monitor_get_workarea(monitor, &work);
+    const GdkRectangle work = work_area_of(display, monitor, area);
     const int scale = gdk_monitor_get_scale_factor(monitor);
     const char* model = gdk_monitor_get_model(monitor);
     Monitor entry;
