@@ -8,6 +8,7 @@
 #undef Status
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -52,6 +53,17 @@ unsigned find_num_lock_mask(Display* display) {
   }
   XFreeModifiermap(map);
   return mask;
+}
+
+// A grabbed press is the user's input to this application, though GTK never sees it: the
+// windows count it as their latest, so that a window brought up for it gets the focus from a
+// window manager that prevents focus stealing (KWin) instead of only asking for attention.
+void note_user_input(GdkDisplay* display, std::uint32_t time) {
+  GList* windows = gdk_screen_get_toplevel_windows(gdk_display_get_default_screen(display));
+  for (GList* entry = windows; entry != nullptr; entry = entry->next) {
+    gdk_x11_window_set_user_time(GDK_WINDOW(entry->data), time);
+  }
+  g_list_free(windows);
 }
 
 }  // namespace
@@ -177,6 +189,9 @@ GdkFilterReturn KeyGrabber::filter(GdkXEvent* native_event, GdkEvent* /*event*/,
     return GDK_FILTER_CONTINUE;
   }
   const ShortcutState state = x_event->type == KeyPress ? ShortcutState::pressed : ShortcutState::released;
+  if (state == ShortcutState::pressed) {
+    note_user_input(grabber->display_, static_cast<std::uint32_t>(key.time));
+  }
   call_guarded("the shortcut handler", [&] { grabber->fired_(*fired, state); });
   return GDK_FILTER_REMOVE;
 }
