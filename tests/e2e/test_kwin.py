@@ -28,6 +28,8 @@ class WaylandTest(desktop_checks.DesktopChecks, KWinCase):
 class XwaylandTest(desktop_checks.DesktopChecks, KWinCase):
     x11_clients = True
     PLAIN_LAUNCH_FOCUSES = False
+    # The window comes back at the saved x, and 20 pixels above the saved y.
+    SAVED_PLACE_KEPT = False
 
 
 class XwaylandKeyGrabTest(KWinCase):

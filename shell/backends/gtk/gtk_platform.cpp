@@ -20,20 +20,24 @@
 namespace shell::gtk {
 namespace {
 
-// A Wayland client is told neither where the desktop's panels are nor how tall a title bar
-// the compositor draws around it, and cannot move its window once placed: a window as tall
-// as the monitor opens with its title bar off screen (KWin centres the frame). Where the
-// desktop gives no work area, the room of a title bar and a panel is left out of it, so that
-// windows open at a size the compositor can place whole. KDE's defaults take 37 and 44.
-constexpr int kUnseenFurniture = 96;  // logical pixels
+// Before a window is mapped nobody says how tall a title bar the window manager will put
+// on it, and a window that opens as tall as the work area gets its frame over the edge: KWin
+// then maximizes it in that direction and ignores the size asked for next (a restored one).
+// Nor is a Wayland client told where the desktop's panels are. Where the work area is the
+// whole monitor, windows open with room left for those: KDE's defaults take 37 pixels for
+// the title bar and 44 for the panel.
+constexpr int kUnseenTitleBar = 40;  // logical pixels
+constexpr int kUnseenPanel = 56;
 
 GdkRectangle work_area_of(GdkDisplay* display, GdkMonitor* monitor, const GdkRectangle& area) {
   GdkRectangle work{};
   gdk_monitor_get_workarea(monitor, &work);
-  const bool told =
-      work.x != area.x || work.y != area.y || work.width != area.width || work.height != area.height;
-  if (!told && GDK_IS_X11_DISPLAY(display) == FALSE) {
-    work.height = std::max(0, area.height - kUnseenFurniture);
+  const bool whole =
+      work.x == area.x && work.y == area.y && work.width == area.width && work.height == area.height;
+  if (whole) {
+    const int unseen =
+        GDK_IS_X11_DISPLAY(display) != FALSE ? kUnseenTitleBar : kUnseenTitleBar + kUnseenPanel;
+    work.height = std::max(0, area.height - unseen);
   }
   return work;
 }
