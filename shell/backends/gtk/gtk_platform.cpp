@@ -216,9 +216,35 @@ void GtkPlatform::shortcut_fired(const Shortcut& shortcut, ShortcutState state) 
   }
 }
 
+// KDE's own shortcut service comes first where the session has it: KDE's portal in 5.27
+// takes a shortcut without giving it a key and opens the settings, and the key grab of an
+// X11 client only gets the keys while one of its windows has the focus.
+void GtkPlatform::register_shortcut(const platform::ShortcutSpec& spec, std::function<void(Status)> done) {
+  if (!kde_connected_) {
+    kde_connected_ = true;
+    OwnedObject<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (bus) {
+      kde_shortcuts_ = std::make_unique<KdeShortcuts>(
+          std::move(bus), g_get_prgname() != nullptr ? g_get_prgname() : "shell",
+          [this](const Shortcut& fired, ShortcutState state) { shortcut_fired(fired, state); });
+    }
+  }
+  if (!kde_shortcuts_) {
+    register_elsewhere(spec, std::move(done));
+    return;
+  }
+  kde_shortcuts_->bind(spec, [this, spec, done = std::move(done)](std::optional<Status> outcome) mutable {
+    if (outcome) {
+      done(std::move(*outcome));
+    } else {
+      register_elsewhere(spec, std::move(done));
+    }
+  });
+}
+
 // The desktop's portal comes first where the session offers it: it works on Wayland, and
 // desktops that keep the combination for themselves let the user pick another there.
-void GtkPlatform::register_shortcut(const platform::ShortcutSpec& spec, std::function<void(Status)> done) {
+void GtkPlatform::register_elsewhere(const platform::ShortcutSpec& spec, std::function<void(Status)> done) {
   if (!portal_connected_) {
     portal_connected_ = true;
     auto portal = PortalShortcuts::connect(

@@ -14,6 +14,7 @@
 #include <glib.h>
 
 #include "application_service.hpp"
+#include "kde_shortcuts.hpp"
 #include "key_grabber.hpp"
 #include "local_scheme.hpp"
 #include "pending_activation.hpp"
@@ -57,6 +58,7 @@ class GtkPlatform final : public platform::Platform {
   static gboolean on_termination_signal(gpointer self);
   void run_posted_tasks();
   void shortcut_fired(const Shortcut& shortcut, ShortcutState state);
+  void register_elsewhere(const platform::ShortcutSpec& spec, std::function<void(Status)> done);
   Status grab_key(const Shortcut& shortcut);
   // The session's context once the shell has set one, WebKit's default before; every web
   // view is made on it, so the local schemes are served there.
@@ -78,6 +80,8 @@ class GtkPlatform final : public platform::Platform {
   // Shared with the windows, which spend its token when they come forward.
   std::shared_ptr<PendingActivation> pending_activation_ = std::make_shared<PendingActivation>();
   std::unique_ptr<ApplicationService> application_service_;
+  std::unique_ptr<KdeShortcuts> kde_shortcuts_;
+  bool kde_connected_ = false;  // tried once; null after when there is no session bus
   std::unique_ptr<PortalShortcuts> portal_shortcuts_;
   bool portal_connected_ = false;  // tried once; null after when there is no session bus
 };

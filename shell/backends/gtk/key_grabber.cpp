@@ -15,6 +15,7 @@
 #include "guarded.hpp"
 #include "keys.hpp"
 #include "shortcut_names.hpp"
+#include "x11_startup.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -53,17 +54,6 @@ unsigned find_num_lock_mask(Display* display) {
   }
   XFreeModifiermap(map);
   return mask;
-}
-
-// A grabbed press is the user's input to this application, though GTK never sees it: the
-// windows count it as their latest, so that a window brought up for it gets the focus from a
-// window manager that prevents focus stealing (KWin) instead of only asking for attention.
-void note_user_input(GdkDisplay* display, std::uint32_t time) {
-  GList* windows = gdk_screen_get_toplevel_windows(gdk_display_get_default_screen(display));
-  for (GList* entry = windows; entry != nullptr; entry = entry->next) {
-    gdk_x11_window_set_user_time(GDK_WINDOW(entry->data), time);
-  }
-  g_list_free(windows);
 }
 
 }  // namespace
@@ -190,7 +180,7 @@ GdkFilterReturn KeyGrabber::filter(GdkXEvent* native_event, GdkEvent* /*event*/,
   }
   const ShortcutState state = x_event->type == KeyPress ? ShortcutState::pressed : ShortcutState::released;
   if (state == ShortcutState::pressed) {
-    note_user_input(grabber->display_, static_cast<std::uint32_t>(key.time));
+    note_x11_user_input(grabber->display_, static_cast<std::uint32_t>(key.time));
   }
   call_guarded("the shortcut handler", [&] { grabber->fired_(*fired, state); });
   return GDK_FILTER_REMOVE;

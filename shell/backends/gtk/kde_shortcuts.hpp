@@ -1,0 +1,59 @@
+#pragma once
+
+// System-wide shortcuts through KDE's own shortcut service, which KWin runs on the session
+// bus: the desktop holds the key itself for Wayland and X11 clients alike, lists the shortcut
+// under the application in its settings, and lets the user give it another key there, which
+// counts at once and from then on. Where the combination serves another action already, the
+// service gives none; the user's choice of another one still reaches the application.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+
+#include "owned.hpp"
+#include "shell/platform.hpp"
+#include "shell/result.hpp"
+#include "shell/shortcut.hpp"
+
+namespace shell::gtk {
+
+class KdeShortcuts {
+ public:
+  using Fired = std::function<void(const Shortcut&, ShortcutState)>;
+  // Nothing on a session without the service; else the service's word.
+  using Done = std::function<void(std::optional<Status>)>;
+
+  // Under `component`, the application's name in the desktop's settings.
+  KdeShortcuts(OwnedObject<GDBusConnection> connection, std::string component, Fired fired);
+  ~KdeShortcuts();
+  KdeShortcuts(const KdeShortcuts&) = delete;
+  KdeShortcuts& operator=(const KdeShortcuts&) = delete;
+
+  void bind(const platform::ShortcutSpec& spec, Done done);
+
+ private:
+  struct Bound {
+    std::string action;
+    Shortcut shortcut;
+  };
+
+  void call(const char* method, GVariant* parameters, const GVariantType* reply_type,
+            std::function<void(GVariant* reply, const GError* error)> reply);
+  static void on_reply(GObject* source, GAsyncResult* result, gpointer data);
+  static void on_signal(GDBusConnection* connection, const char* sender, const char* path,
+                        const char* interface_name, const char* signal, GVariant* parameters, gpointer self);
+
+  OwnedObject<GDBusConnection> connection_;
+  OwnedObject<GCancellable> cancellable_;
+  std::string component_;
+  Fired fired_;
+  guint pressed_subscription_ = 0;
+  guint released_subscription_ = 0;
+  std::vector<Bound> bound_;
+};
+
+}  // namespace shell::gtk
