@@ -19,16 +19,6 @@ import harness
 import test_app
 
 LAUNCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_launcher.py")
-# Holds the bus name given as its argument, and answers nothing under it.
-HOLD_NAME = """
-import sys
-from gi.repository import Gio, GLib
-bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-              GLib.Variant("(su)", (sys.argv[1], 4)), None, Gio.DBusCallFlags.NONE, -1, None)
-print("held", flush=True)
-GLib.MainLoop().run()
-"""
 
 KWIN = "/usr/bin/kwin_wayland"
 
@@ -36,18 +26,15 @@ KWIN = "/usr/bin/kwin_wayland"
 class KWinSession(harness.CompositorSession):
     """KWin 5.27 on Xvfb, `screen` pixels wide and high. With `x11_clients` the app and the
     helpers are clients of KWin's Xwayland; otherwise Wayland clients. With `kde_portal` the
-    desktop portal serves the global shortcuts through KDE's own backend; without
-    `shortcut_service` KWin runs without its own (org.kde.kglobalaccel), and the service's
-    name is held by a process that answers no call, or the bus would start KDE's stand-alone
-    one, which gets no keys under Wayland."""
+    desktop portal serves the global shortcuts through KDE's own backend. `desktop` is what
+    the session says it is (XDG_CURRENT_DESKTOP)."""
 
     SOCKET = "wayland-kwin"
-    DESKTOP = "KDE"
 
-    def __init__(self, x11_clients=False, kde_portal=False, shortcut_service=True, screen=(1280, 800)):
+    def __init__(self, x11_clients=False, kde_portal=False, desktop="KDE", screen=(1280, 800)):
         self.x11_clients = x11_clients
         self.kde_portal = kde_portal
-        self.shortcut_service = shortcut_service
+        self.desktop = desktop
         self.size = screen
         self._script_count = 0
         harness.Session.__init__(self, window_manager=False, screen=f"{screen[0]}x{screen[1]}")
@@ -59,7 +46,7 @@ class KWinSession(harness.CompositorSession):
 
     def _before_bus(self):
         self.env["XDG_SESSION_TYPE"] = "wayland"
-        self.env["XDG_CURRENT_DESKTOP"] = self.DESKTOP
+        self.env["XDG_CURRENT_DESKTOP"] = self.desktop
         self.env["KDE_FULL_SESSION"] = "true"
         self.env["KDE_SESSION_VERSION"] = "5"
         if self.kde_portal:
@@ -70,8 +57,6 @@ class KWinSession(harness.CompositorSession):
         # on exec; a copy carries none and runs.
         kwin = os.path.join(self.root, "kwin_wayland")
         shutil.copy(KWIN, kwin)
-        if not self.shortcut_service:
-            self.spawn(["/usr/bin/python3", "-c", HOLD_NAME, "org.kde.kglobalaccel"]).wait_for_line("held")
         told = os.path.join(self.root, "kwin-environment")
         # KWin starts its arguments once Xwayland is up, with that display and its
         # authority in their environment: the one way to learn them.
@@ -81,8 +66,7 @@ class KWinSession(harness.CompositorSession):
         os.chmod(tell, 0o755)
         self.compositor = self.spawn(
             [kwin, f"--x11-display={self.display}", "--xwayland", f"--socket={self.SOCKET}",
-             f"--width={self.size[0]}", f"--height={self.size[1]}", "--no-lockscreen", "--no-kactivities",
-             *([] if self.shortcut_service else ["--no-global-shortcuts"]), tell])
+             f"--width={self.size[0]}", f"--height={self.size[1]}", "--no-lockscreen", "--no-kactivities", tell])
         try:
             harness.wait_until(lambda: os.path.exists(told), timeout=30, what="KWin with its Xwayland")
         except harness.HarnessError as error:

@@ -14,12 +14,11 @@ import test_app
 class KWinCase(test_app.AppCase):
     x11_clients = False
     kde_portal = True
-    shortcut_service = True
+    desktop = "KDE"
 
     @classmethod
     def open_session(cls):
-        return kwin_session.KWinSession(x11_clients=cls.x11_clients, kde_portal=cls.kde_portal,
-                                        shortcut_service=cls.shortcut_service)
+        return kwin_session.KWinSession(x11_clients=cls.x11_clients, kde_portal=cls.kde_portal, desktop=cls.desktop)
 
 
 class WaylandTest(desktop_checks.DesktopChecks, KWinCase):
@@ -76,12 +75,14 @@ class KeysTakenTest(KWinCase):
 
 
 class XwaylandKeyGrabTest(KWinCase):
-    """Without KDE's shortcut service and a shortcuts portal an X11 client grabs the keys
-    from Xwayland, which KWin gives them to only while one of its X11 windows has the focus."""
+    """A session that does not say it is KDE's, where KDE's shortcut service runs all the same
+    (as a KDE program may start it on another desktop): the app leaves it alone, and without a
+    shortcuts portal an X11 client grabs the keys from Xwayland, which KWin gives them to only
+    while one of its X11 windows has the focus."""
 
     x11_clients = True
     kde_portal = False
-    shortcut_service = False
+    desktop = "uxatest"
 
     def window_once(self, app, predicate, what):
         return harness.wait_until(lambda: (lambda w: w and predicate(w) and w)(self.session.app_window(app)),

@@ -216,13 +216,14 @@ void GtkPlatform::shortcut_fired(const Shortcut& shortcut, ShortcutState state) 
   }
 }
 
-// KDE's own shortcut service comes first where the session has it: KDE's portal in 5.27
+// KDE's own shortcut service comes first in KDE's sessions: KDE's portal in 5.27
 // takes a shortcut without giving it a key and opens the settings, and the key grab of an
 // X11 client only gets the keys while one of its windows has the focus.
 void GtkPlatform::register_shortcut(const platform::ShortcutSpec& spec, std::function<void(Status)> done) {
   if (!kde_connected_) {
     kde_connected_ = true;
-    OwnedObject<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    OwnedObject<GDBusConnection> bus(kde_session() ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)
+                                                   : nullptr);
     if (bus) {
       kde_shortcuts_ = std::make_unique<KdeShortcuts>(
           std::move(bus), g_get_prgname() != nullptr ? g_get_prgname() : "shell",

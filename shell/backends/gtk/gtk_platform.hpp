@@ -81,7 +81,7 @@ class GtkPlatform final : public platform::Platform {
   std::shared_ptr<PendingActivation> pending_activation_ = std::make_shared<PendingActivation>();
   std::unique_ptr<ApplicationService> application_service_;
   std::unique_ptr<KdeShortcuts> kde_shortcuts_;
-  bool kde_connected_ = false;  // tried once; null after when there is no session bus
+  bool kde_connected_ = false;  // tried once; null after outside KDE or without a session bus
   std::unique_ptr<PortalShortcuts> portal_shortcuts_;
   bool portal_connected_ = false;  // tried once; null after when there is no session bus
 };

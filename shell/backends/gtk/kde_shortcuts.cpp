@@ -37,6 +37,19 @@ GVariant* keys(std::int32_t code) {
 
 }  // namespace
 
+bool kde_session() {
+  const char* desktops = g_getenv("XDG_CURRENT_DESKTOP");
+  if (desktops == nullptr) return false;
+  gchar** names = g_strsplit(desktops, ":", -1);
+  bool kde = false;
+  for (gchar** name = names; *name != nullptr;
+       ++name) {  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    kde = kde || g_ascii_strcasecmp(*name, "KDE") == 0;
+  }
+  g_strfreev(names);
+  return kde;
+}
+
 KdeShortcuts::KdeShortcuts(OwnedObject<GDBusConnection> connection, std::string component, Fired fired)
     : connection_(std::move(connection)),
       cancellable_(g_cancellable_new()),

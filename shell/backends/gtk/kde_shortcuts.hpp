@@ -21,6 +21,10 @@
 
 namespace shell::gtk {
 
+// Whether the session is KDE's (XDG_CURRENT_DESKTOP names it): elsewhere the service may run
+// all the same, started by a KDE program, but without KWin it gets no keys under Wayland.
+bool kde_session();
+
 class KdeShortcuts {
  public:
   using Fired = std::function<void(const Shortcut&, ShortcutState)>;
