@@ -39,15 +39,13 @@ GVariant* keys(std::int32_t code) {
 
 bool kde_session() {
   const char* desktops = g_getenv("XDG_CURRENT_DESKTOP");
-  if (desktops == nullptr) return false;
-  gchar** names = g_strsplit(desktops, ":", -1);
-  bool kde = false;
-  for (gchar** name = names; *name != nullptr;
-       ++name) {  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-    kde = kde || g_ascii_strcasecmp(*name, "KDE") == 0;
+  std::string_view rest = desktops != nullptr ? desktops : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    if (g_ascii_strncasecmp(rest.data(), "KDE", 3) == 0 && (rest.size() == 3 || colon == 3)) return true;
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
   }
-  g_strfreev(names);
-  return kde;
+  return false;
 }
 
 KdeShortcuts::KdeShortcuts(OwnedObject<GDBusConnection> connection, std::string component, Fired fired)
@@ -90,7 +88,7 @@ void KdeShortcuts::bind(const platform::ShortcutSpec& spec, Done done) {
                             kSetPresent),
               G_VARIANT_TYPE("(ai)"), [spec, shared_done](GVariant* reply, const GError* set_error) {
                 if (set_error != nullptr) {
-                  (*shared_done)(make_error(spec.taken));
+                  (*shared_done)(std::nullopt);  // a service that fails is no better than none
                   return;
                 }
                 // No key comes back as a single zero.

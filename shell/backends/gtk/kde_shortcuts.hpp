@@ -28,7 +28,7 @@ bool kde_session();
 class KdeShortcuts {
  public:
   using Fired = std::function<void(const Shortcut&, ShortcutState)>;
-  // Nothing on a session without the service; else the service's word.
+  // Nothing where the session has no such service or it fails; else the service's word.
   using Done = std::function<void(std::optional<Status>)>;
 
   // Under `component`, the application's name in the desktop's settings.
