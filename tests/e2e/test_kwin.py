@@ -31,7 +31,8 @@ class WaylandTest(desktop_checks.DesktopChecks, KWinCase):
 class XwaylandTest(desktop_checks.DesktopChecks, KWinCase):
     x11_clients = True
     PLAIN_LAUNCH_FOCUSES = False
-    # The window comes back at the saved x, and 20 pixels above the saved y.
+    # KWin places a new X11 window itself too: the place asked for before the window maps
+    # (saved at 117, 150, it came back at 80, 3) is not taken.
     SAVED_PLACE_KEPT = False
 
 
