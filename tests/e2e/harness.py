@@ -75,15 +75,16 @@ class Process:
         self.popen.stdin.write(line + "\n")
         self.popen.stdin.flush()
 
-    def wait_for_line(self, predicate, timeout=15.0, start=0):
-        """The first output line from index `start` on for which predicate holds."""
+    def wait_for_line(self, predicate, timeout=15.0, start=0, errors=False):
+        """The first output line (standard error's with `errors`) from index `start` on for
+        which predicate holds."""
         if isinstance(predicate, str):
             prefix = predicate
             predicate = lambda line: line.startswith(prefix)
         deadline = time.monotonic() + timeout
         with self._new:
             while True:
-                for line in self.lines[start:]:
+                for line in (self.errors if errors else self.lines)[start:]:
                     if predicate(line):
                         return line
                 remaining = deadline - time.monotonic()

@@ -25,9 +25,11 @@ class GlobalShortcuts final : public Facility {
   // Main thread. The outcome comes at once or, where the desktop decides on its own time
   // (asking the user, say), later: an error when the system will not give the combination
   // to this process. `description` is what the desktop shows beside the shortcut in its
-  // settings, where it has such a page.
+  // settings, where it has such a page; `taken` the error's description where the desktop's
+  // own shortcut service gives the combination to another action and leaves the choice of
+  // another key to the user, in its settings.
   void register_shortcut(const AppHandle& app, const Shortcut& shortcut, std::string description,
-                         ShortcutRegistered registered);
+                         std::string taken, ShortcutRegistered registered);
   // Called by the shell for each press and release of a registered shortcut.
   void deliver(const AppHandle& app, const Shortcut& shortcut, ShortcutState state) const;
   void shortcut_event(const AppHandle& app, const Shortcut& shortcut, ShortcutState state) override;

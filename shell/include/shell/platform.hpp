@@ -201,10 +201,13 @@ struct TraySpec {
   std::shared_ptr<NativeMenu> menu;
 };
 
-// A shortcut to register, with what the desktop shows beside it in its settings.
+// A shortcut to register, with what the desktop shows beside it in its settings, and what a
+// refusal says where the desktop's own shortcut service keeps the combination for another
+// action and leaves the choice of another key to the user, in its settings.
 struct ShortcutSpec {
   Shortcut shortcut;
   std::string description;
+  std::string taken;
 };
 
 class NativeTray {

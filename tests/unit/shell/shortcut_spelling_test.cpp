@@ -1,7 +1,9 @@
-// Accelerator text as the desktop portal reads a preferred trigger, and as a French-speaking
-// user reads the keys in a message.
+// Accelerator text as the desktop portal reads a preferred trigger, as a French-speaking user
+// reads the keys in a message, and as KDE's shortcut service takes them, in Qt's codes.
 
 #include "keys/shortcut_spelling.hpp"
+
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@ struct NamesCase {
   const char* accelerator;
   const char* trigger;
   const char* french;
+  std::int32_t qt;
 };
 
 class ShortcutNames : public ::testing::TestWithParam<NamesCase> {};
@@ -24,20 +27,24 @@ TEST_P(ShortcutNames, SpellTheCombination) {
   ASSERT_TRUE(shortcut.has_value()) << c.accelerator;
   EXPECT_EQ(portal_trigger(*shortcut), c.trigger) << c.accelerator;
   EXPECT_EQ(french_key_label(*shortcut), c.french) << c.accelerator;
+  EXPECT_EQ(qt_key_code(*shortcut), c.qt) << c.accelerator;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShortcutNames,
-    ::testing::Values(
-        NamesCase{"Alt+Space", "ALT+space", "Alt+Espace"},
-        NamesCase{"Option+Space", "ALT+space", "Alt+Espace"},
-        // Modifiers come out in one order whatever the order written.
-        NamesCase{"Shift+Alt+Control+Super+F12", "CTRL+ALT+SHIFT+LOGO+F12", "Ctrl+Alt+Maj+Super+F12"},
-        NamesCase{"Ctrl+Q", "CTRL+q", "Ctrl+Q"}, NamesCase{"Super+0", "LOGO+0", "Super+0"},
-        NamesCase{"Shift+9", "SHIFT+9", "Maj+9"}, NamesCase{"Ctrl+Enter", "CTRL+Return", "Ctrl+Entrée"},
-        NamesCase{"Alt+Escape", "ALT+Escape", "Alt+Échap"}, NamesCase{"Alt+Tab", "ALT+Tab", "Alt+Tab"},
-        NamesCase{"Ctrl+Backspace", "CTRL+BackSpace", "Ctrl+Retour arrière"}, NamesCase{"F1", "F1", "F1"},
-        NamesCase{"z", "z", "Z"}));
+    ::testing::Values(NamesCase{"Alt+Space", "ALT+space", "Alt+Espace", 0x08000020},
+                      NamesCase{"Option+Space", "ALT+space", "Alt+Espace", 0x08000020},
+                      // Modifiers come out in one order whatever the order written.
+                      NamesCase{"Shift+Alt+Control+Super+F12", "CTRL+ALT+SHIFT+LOGO+F12",
+                                "Ctrl+Alt+Maj+Super+F12", 0x1F00003B},
+                      NamesCase{"Ctrl+Q", "CTRL+q", "Ctrl+Q", 0x04000051},
+                      NamesCase{"Super+0", "LOGO+0", "Super+0", 0x10000030},
+                      NamesCase{"Shift+9", "SHIFT+9", "Maj+9", 0x02000039},
+                      NamesCase{"Ctrl+Enter", "CTRL+Return", "Ctrl+Entrée", 0x05000004},
+                      NamesCase{"Alt+Escape", "ALT+Escape", "Alt+Échap", 0x09000000},
+                      NamesCase{"Alt+Tab", "ALT+Tab", "Alt+Tab", 0x09000001},
+                      NamesCase{"Ctrl+Backspace", "CTRL+BackSpace", "Ctrl+Retour arrière", 0x05000003},
+                      NamesCase{"F1", "F1", "F1", 0x01000030}, NamesCase{"z", "z", "Z", 0x5A}));
 
 }  // namespace
 }  // namespace shell::gtk

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include <X11/Xlib.h>
 
@@ -63,6 +64,40 @@ std::string joined(const Shortcut& shortcut, std::string_view ModifierNames::*fi
   return text + key_name(shortcut.key);
 }
 
+// Qt's code of a key: letters and digits are their upper-case ASCII, the rest Qt's own.
+std::int32_t qt_key(Key key) {
+  const auto from = [key](Key first, std::int32_t code) {
+    return code + static_cast<std::int32_t>(key) - static_cast<std::int32_t>(first);
+  };
+  if (key >= Key::a && key <= Key::z) return from(Key::a, 'A');
+  if (key >= Key::digit0 && key <= Key::digit9) return from(Key::digit0, '0');
+  if (key >= Key::f1 && key <= Key::f12) return from(Key::f1, 0x01000030);
+  switch (key) {
+    case Key::space:
+      return ' ';
+    case Key::enter:
+      return 0x01000004;  // Return
+    case Key::escape:
+      return 0x01000000;
+    case Key::tab:
+      return 0x01000001;
+    case Key::backspace:
+      return 0x01000003;
+    case Key::plus:
+      return '+';
+    case Key::minus:
+      return '-';
+    case Key::equal:
+      return '=';
+    case Key::left:
+      return 0x01000012;
+    case Key::right:
+      return 0x01000014;
+    default:
+      return 0;  // the ranges above
+  }
+}
+
 }  // namespace
 
 std::string portal_trigger(const Shortcut& shortcut) {
@@ -74,6 +109,18 @@ std::string portal_trigger(const Shortcut& shortcut) {
 
 std::string french_key_label(const Shortcut& shortcut) {
   return joined(shortcut, &ModifierNames::french, french_key_name);
+}
+
+std::int32_t qt_key_code(const Shortcut& shortcut) {
+  constexpr std::array<std::pair<Modifier, std::int32_t>, 4> kQtModifiers{{{Modifier::shift, 0x02000000},
+                                                                           {Modifier::control, 0x04000000},
+                                                                           {Modifier::alt, 0x08000000},
+                                                                           {Modifier::super, 0x10000000}}};
+  std::int32_t code = qt_key(shortcut.key);
+  for (const auto& [modifier, bit] : kQtModifiers) {
+    if (shortcut.modifiers.has(modifier)) code |= bit;
+  }
+  return code;
 }
 
 }  // namespace shell::gtk

@@ -2,6 +2,7 @@
 
 // How a shortcut is spelt for the desktop portal and for the user.
 
+#include <cstdint>
 #include <string>
 
 #include "shell/shortcut.hpp"
@@ -14,5 +15,9 @@ std::string portal_trigger(const Shortcut& shortcut);
 
 // The name a French-speaking user reads on the keys: "Alt+Espace", "Ctrl+Maj+Q".
 std::string french_key_label(const Shortcut& shortcut);
+
+// Qt's key code, in which KDE's shortcut service takes keys: the modifiers' bits and the
+// key's code together (Alt+Space is 0x08000020).
+std::int32_t qt_key_code(const Shortcut& shortcut);
 
 }  // namespace shell::gtk

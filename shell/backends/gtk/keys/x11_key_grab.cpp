@@ -8,11 +8,13 @@
 #undef Status
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "keys/keysyms.hpp"
 #include "keys/shortcut_spelling.hpp"
+#include "platform/x11_startup.hpp"
 #include "process/exception_wall.hpp"
 
 namespace shell::gtk {
@@ -177,6 +179,9 @@ GdkFilterReturn KeyGrabber::filter(GdkXEvent* native_event, GdkEvent* /*event*/,
     return GDK_FILTER_CONTINUE;
   }
   const ShortcutState state = x_event->type == KeyPress ? ShortcutState::pressed : ShortcutState::released;
+  if (state == ShortcutState::pressed) {
+    note_x11_user_input(grabber->display_, static_cast<std::uint32_t>(key.time));
+  }
   call_guarded("the shortcut handler", [&] { grabber->fired_(*fired, state); });
   return GDK_FILTER_REMOVE;
 }

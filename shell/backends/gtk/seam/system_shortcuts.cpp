@@ -1,5 +1,6 @@
 #include "seam/system_shortcuts.hpp"
 
+#include <optional>
 #include <utility>
 
 #include <gdk/gdkx.h>
@@ -11,10 +12,35 @@ namespace shell::gtk {
 SystemShortcuts::SystemShortcuts(std::shared_ptr<SessionBus> bus, Fired fired)
     : bus_(std::move(bus)), fired_(std::move(fired)) {}
 
-// The desktop's portal comes first where the session offers it: it works on Wayland, and
-// desktops that keep the combination for themselves let the user pick another there.
+// KDE's own shortcut service comes first in KDE's sessions: KDE's portal in 5.27
+// takes a shortcut without giving it a key and opens the settings, and the key grab of an
+// X11 client only gets the keys while one of its windows has the focus.
 void SystemShortcuts::register_shortcut(const platform::ShortcutSpec& spec,
                                         std::function<void(Status)> done) {
+  if (!kde_connected_) {
+    kde_connected_ = true;
+    if (kde_session() && bus_->connection()) {
+      kde_shortcuts_ = std::make_unique<KdeShortcuts>(
+          bus_, g_get_prgname() != nullptr ? g_get_prgname() : "shell", fired_);
+    }
+  }
+  if (!kde_shortcuts_) {
+    register_elsewhere(spec, std::move(done));
+    return;
+  }
+  kde_shortcuts_->bind(spec, [this, spec, done = std::move(done)](std::optional<Status> outcome) mutable {
+    if (outcome) {
+      done(std::move(*outcome));
+    } else {
+      register_elsewhere(spec, std::move(done));
+    }
+  });
+}
+
+// The desktop's portal comes next where the session offers it: it works on Wayland, and
+// desktops that keep the combination for themselves let the user pick another there.
+void SystemShortcuts::register_elsewhere(const platform::ShortcutSpec& spec,
+                                         std::function<void(Status)> done) {
   if (!portal_connected_) {
     portal_connected_ = true;
     auto portal = PortalShortcuts::connect(bus_, fired_);
