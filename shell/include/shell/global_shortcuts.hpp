@@ -7,6 +7,7 @@
 
 #include "shell/facility.hpp"
 #include "shell/shortcut.hpp"
+#include "shell/shortcut_texts.hpp"
 
 namespace shell {
 
@@ -17,7 +18,9 @@ using ShortcutRegistered = std::function<void(const Status& outcome)>;
 
 class GlobalShortcuts final : public Facility {
  public:
-  explicit GlobalShortcuts(ShortcutHandler handler) : handler_(std::move(handler)) {}
+  // `texts` are the words in which a refusal of each registration is told.
+  explicit GlobalShortcuts(ShortcutHandler handler, ShortcutTexts texts = {})
+      : handler_(std::move(handler)), texts_(std::move(texts)) {}
 
   static constexpr std::string_view kName = "global-shortcut";
   [[nodiscard]] std::string_view name() const override { return kName; }
@@ -34,6 +37,7 @@ class GlobalShortcuts final : public Facility {
 
  private:
   ShortcutHandler handler_;
+  ShortcutTexts texts_;
 };
 
 }  // namespace shell

@@ -13,7 +13,6 @@ constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kAction = "default";
-constexpr const char* kActionLabel = "Afficher";
 
 // What a Notify call needs back when its answer comes.
 struct Sent {
@@ -28,8 +27,9 @@ std::string escaped(const std::string& text) {
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier(std::string application_name)
+DesktopNotifier::DesktopNotifier(std::string application_name, std::string action_label)
     : application_name_(std::move(application_name)),
+      action_label_(std::move(action_label)),
       bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)),
       cancellable_(g_cancellable_new()) {
   if (!bus_) return;
@@ -71,7 +71,7 @@ DesktopNotifier::NoticeId DesktopNotifier::notify(const Notice& notice, Clicked 
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", kAction);
-  g_variant_builder_add(&actions, "s", kActionLabel);
+  g_variant_builder_add(&actions, "s", action_label_.c_str());
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   if (!notice.category.empty()) {

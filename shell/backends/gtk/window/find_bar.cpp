@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "downloads/download_figures.hpp"
 #include "platform/guarded.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
+#include "platform/text_pattern.hpp"
 
 namespace shell::gtk {
 namespace {
