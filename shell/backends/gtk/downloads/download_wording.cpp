@@ -9,12 +9,7 @@
 namespace shell::gtk {
 namespace {
 
-std::string with_folder(const std::string& pattern, const std::string& folder) {
-  return filled(pattern, {{"folder", folder_for_people(folder)}});
-}
-
-}  // namespace
-
+// The folder as the user knows it: "~/Downloads" rather than the full path.
 std::string folder_for_people(const std::string& folder) {
   const std::string home = g_get_home_dir();
   if (!home.empty() && folder.starts_with(home) &&
@@ -23,6 +18,12 @@ std::string folder_for_people(const std::string& folder) {
   }
   return folder;
 }
+
+std::string with_folder(const std::string& pattern, const std::string& folder) {
+  return filled(pattern, {{"folder", folder_for_people(folder)}});
+}
+
+}  // namespace
 
 std::string download_line(const DownloadTexts& texts, const DownloadState& state) {
   switch (state.phase) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the user reads about a download, from the application's words: the line of its card
-// and notice, the notice's title, and the reasons a download failed.
+// and notice, the notice's title, and the reasons a download failed. A folder in the user's
+// home is named from "~", as the user knows it.
 
 #include <string>
 
@@ -9,9 +10,6 @@
 #include "shell/download_texts.hpp"
 
 namespace shell::gtk {
-
-// The folder as the user knows it: "~/Downloads" rather than the full path.
-std::string folder_for_people(const std::string& folder);
 
 std::string download_line(const DownloadTexts& texts, const DownloadState& state);
 // Empty while the download runs: a notice comes only once it has ended.
