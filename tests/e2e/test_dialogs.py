@@ -93,18 +93,12 @@ class PrintTest(DialogCase):
         self.main_window()
         self.run_in_page("setTimeout(() => { for (;;) print(); }, 0)")
         dialog = self.wait_for_dialog()
-        deadline = time.monotonic() + 3
-        while time.monotonic() < deadline:
-            self.assertLessEqual(len(self.dialogs()), 1)
-            time.sleep(0.2)
+        harness.holds_for(lambda: len(self.dialogs()) <= 1, 3, interval=0.2, what="one dialog at a time")
 
         self.press_in(dialog, "Escape")
         harness.wait_until(lambda: not self.dialogs(), what="the print dialog closed")
-        closed = time.monotonic()
         # The page goes on asking; the window is the user's again for a while.
-        while time.monotonic() - closed < 2:
-            self.assertEqual(self.dialogs(), [])
-            time.sleep(0.2)
+        harness.holds_for(lambda: self.dialogs() == [], 2, interval=0.2, what="no dialog")
         again = self.wait_for_dialog(timeout=10)
         self.assertEqual(self.dialogs(), [(again, "Imprimer")])
         self.session.screenshot("print-dialog")
@@ -238,7 +232,7 @@ class ContextMenuTest(DialogCase):
     def open_menu_on_link(self, name, link="lien"):
         x, y = self.click_in_page(link)
         self.session.xdotool("click", "3")
-        time.sleep(1)  # the menu has no title or owner to wait for
+        time.sleep(1)  # the menu has no title or owner to wait for, and is not in the window's tree
         self.session.screenshot(name)
         # Off the menu, so that the keys start from its first entry.
         self.session.xdotool("mousemove", str(x + 600), str(y + 400))
