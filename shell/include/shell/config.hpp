@@ -2,7 +2,8 @@
 
 // What an application hands the shell when it is built: its identity, the packaged pages
 // served under the local origin, the default window icon, the permissions granted to web
-// content and the words about downloads. Everything here is fixed at build time by the application.
+// content and the words about downloads. Everything here is fixed at build time by the
+// application.
 
 #include <cstddef>
 #include <cstdint>
