@@ -232,7 +232,7 @@ class ContextMenuTest(DialogCase):
     def open_menu_on_link(self, name, link="lien"):
         x, y = self.click_in_page(link)
         self.session.xdotool("click", "3")
-        time.sleep(1)  # the menu has no title or owner to wait for, and is not in the window's tree
+        time.sleep(1)  # the menu has no title or owner to wait for
         self.session.screenshot(name)
         # Off the menu, so that the keys start from its first entry.
         self.session.xdotool("mousemove", str(x + 600), str(y + 400))

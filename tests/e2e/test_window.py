@@ -520,12 +520,13 @@ class LooksTest(WindowCase):
         self.server.wait_for_report(lambda r: r.get("event") == "focused")
         x, y, _, _ = self.session.window_geometry(window)
         self.session.xdotool("type", "--delay", "30", "bonjour maison ")
-        time.sleep(1.5)
-        clean = red_pixels(self.session.screenshot("spelling-clean"), x, max(0, y - 30), 560, 140)
-        self.assertEqual(clean, 0)  # French words, checked with the French dictionary
+        # French words, checked with the French dictionary: no mark comes in the time one would.
+        harness.holds_for(
+            lambda: red_pixels(self.session.screenshot("spelling-clean"), x, max(0, y - 30), 560, 140) == 0, 1.5,
+            interval=0.3, what="no word marked")
         self.session.xdotool("type", "--delay", "30", "mauvaismott ")
         harness.wait_until(
-            lambda: red_pixels(self.session.screenshot("spelling-marked"), x, max(0, y - 30), 560, 140) > clean + 5,
+            lambda: red_pixels(self.session.screenshot("spelling-marked"), x, max(0, y - 30), 560, 140) > 5,
             timeout=10, what="the misspelled word marked")
 
     def test_a_word_typed_as_soon_as_the_page_is_there_is_marked_too(self):
