@@ -47,6 +47,36 @@ def wait_until(predicate, timeout=10.0, interval=0.05, what="a condition"):
         time.sleep(interval)
 
 
+def holds_for(predicate, duration, interval=0.1, what="a condition"):
+    """Polls predicate for `duration` seconds and fails as soon as it is false. For what must
+    NOT happen, which only time can show: `duration` is how long it would take to come if it
+    did, and a wait for an effect stands in for this wherever there is one."""
+    deadline = time.monotonic() + duration
+    while True:
+        if not predicate():
+            raise HarnessError(f"{what} stopped holding within {duration:.1f} s")
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(interval)
+
+
+def wait_until_steady(read, settle=0.5, timeout=10.0, interval=0.1, same=lambda a, b: a == b, what="a value"):
+    """The value of read() once it has stayed the same (by `same`) for `settle` seconds. For an
+    effect that comes in steps with nothing to tell the last one: a window manager placing a
+    window, the memory of a process after a burst of work."""
+    deadline = time.monotonic() + timeout
+    value, since = read(), time.monotonic()
+    while True:
+        time.sleep(interval)
+        now = read()
+        if not same(value, now):
+            value, since = now, time.monotonic()
+        elif time.monotonic() - since >= settle:
+            return now
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what} to settle (last {now!r})")
+
+
 class Process:
     """A child process whose standard output is read line by line on a thread."""
 

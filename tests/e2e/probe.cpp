@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/desktop_texts.hpp"
 #include "shell/platform.hpp"
 
 namespace {
@@ -304,12 +305,13 @@ void ProbeDesktopEvents::started() {
     build_tray();
   }
   if (options_.shortcut) {
-    platform_.register_shortcut({*options_.shortcut, "probe"}, [this](const shell::Status& grabbed) {
-      emit(grabbed ? std::string("shortcut-ready") : "shortcut-error " + grabbed.error().description);
-      if (options_.stop_after_shortcut) {
-        std::raise(SIGSTOP);
-      }
-    });
+    platform_.register_shortcut(
+        {*options_.shortcut, "probe", uxa::shortcut_texts()}, [this](const shell::Status& grabbed) {
+          emit(grabbed ? std::string("shortcut-ready") : "shortcut-error " + grabbed.error().description);
+          if (options_.stop_after_shortcut) {
+            std::raise(SIGSTOP);
+          }
+        });
   }
 }
 

@@ -146,6 +146,12 @@ class AppCase(unittest.TestCase):
         with open(f"/proc/{pid}/status", encoding="utf-8") as status:
             return int(re.search(r"^VmRSS:\s+(\d+) kB", status.read(), re.M).group(1))
 
+    def settled_resident_kib(self, pid):
+        """The resident size once the work in hand is done: it moves by less than a megabyte
+        over a second."""
+        return harness.wait_until_steady(lambda: self.resident_kib(pid), settle=1, timeout=20,
+                                         same=lambda a, b: abs(a - b) < 1024, what="the app's memory")
+
     def autostart_entry(self):
         return os.path.join(self.session.env["XDG_CONFIG_HOME"], "autostart", "Uxa.desktop")
 
@@ -239,8 +245,9 @@ class WindowTest(AppCase):
         _, _, width, height = self.session.window_geometry(window)
         self.assertEqual((width, height), (1200, 820))
         self.session.xdotool("windowsize", window, "100", "100")
-        time.sleep(0.5)
-        _, _, width, height = self.session.window_geometry(window)
+        _, _, width, height = harness.wait_until(
+            lambda: (geometry := self.session.window_geometry(window))[2:] != (1200, 820) and geometry,
+            what="the window resized")
         self.assertGreaterEqual(width, 400)
         self.assertGreaterEqual(height, 560)
         self.session.screenshot("app-window")
@@ -259,8 +266,7 @@ class WindowTest(AppCase):
     def test_started_at_login_the_page_loads_without_a_window_on_screen(self):
         self.start_app("--au-demarrage")
         self.assertEqual(self.loads("/")[0]["bridge"]["version"], "0.1.0")
-        time.sleep(1)
-        self.assertFalse(self.is_shown())
+        harness.holds_for(lambda: not self.is_shown(), 1, what="the window off screen")
 
     def test_page_scripts_cannot_command_the_shell(self):
         self.start_app()
@@ -270,8 +276,7 @@ class WindowTest(AppCase):
             ".then(() => report({event: 'channel', result: 'ok'}),"
             " e => report({event: 'channel', result: 'error'}))")
         self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "channel")["result"], "error")
-        time.sleep(1)
-        self.assertEqual(self.opened(), [])
+        harness.holds_for(lambda: self.opened() == [], 1, what="nothing opened")
         self.assertTrue(self.is_shown())
 
     def test_an_address_that_does_not_parse_stops_the_start(self):
@@ -332,8 +337,7 @@ class InstanceTest(AppCase):
         second = subprocess.run([APP, "--un-fichier"], env=self.session.env, capture_output=True, timeout=30)
         self.assertEqual(second.returncode, 0)
         harness.wait_until(self.is_shown, what="the window back")
-        time.sleep(0.5)
-        self.assertEqual(len(self.loads("/")), 1)  # the page was not reloaded
+        harness.holds_for(lambda: len(self.loads("/")) == 1, 0.5, what="the page not reloaded")
         self.assertEqual(self.focus_events(), [])
 
     def test_a_second_launch_with_a_sign_in_link_loads_the_sign_in_page(self):
@@ -349,8 +353,7 @@ class InstanceTest(AppCase):
         for link in ("uxa://auth?code=short", "uxa://auth?autre=abcdefgh"):
             second = subprocess.run([APP, link], env=self.session.env, timeout=30)
             self.assertEqual(second.returncode, 0)
-        time.sleep(1)
-        self.assertFalse(self.is_shown())
+        harness.holds_for(lambda: not self.is_shown(), 1, what="the window off screen")
         # Launches are handled in the order they arrive: once this one's page has loaded,
         # the two before it have been handled.
         second = subprocess.run([APP, "uxa://auth?code=abcdefgh~"], env=self.session.env, timeout=30)
@@ -382,8 +385,7 @@ class InstanceTest(AppCase):
 
     def test_a_second_launch_with_fifty_thousand_links_is_quick_and_the_last_link_counts(self):
         app = self.start_app("--au-demarrage")
-        time.sleep(2)
-        before = self.resident_kib(app.popen.pid)
+        before = self.settled_resident_kib(app.popen.pid)
         count = 50_000
         second = subprocess.run([APP, *[f"uxa://auth?code=lien-{index:06d}" for index in range(count)]],
                                 env=self.session.env, timeout=30)
@@ -467,8 +469,7 @@ class ActivationTest(AppCase):
                 harness.wait_until(self.is_shown, what="the window back")
                 harness.wait_until(lambda: self.startup_id() == token, what=f"the window carrying {token}")
         self.call("Activate", "{}")  # without a token, the window keeps the last one it was given
-        time.sleep(0.5)
-        self.assertEqual(self.startup_id(), "jeton-xdg-2")
+        harness.holds_for(lambda: self.startup_id() == "jeton-xdg-2", 0.5, what="the last token on the window")
         self.assertEqual(self.focus_events(), [])
         self.assertEqual(len(self.loads("/")), 1)
         with self.assertRaises(subprocess.CalledProcessError):
@@ -479,6 +480,8 @@ class ActivationTest(AppCase):
         app = self.start_app("--au-demarrage")
         self.server.clear_reports()
         deliver(link)
+        # Doing nothing is one of the outcomes, so only time tells it is all; what a link does
+        # comes well within this.
         time.sleep(1.5)
         outcome = ([r["path"] for r in self.server.reports if r.get("event") == "loaded"], self.is_shown())
         self.quit(app)
@@ -516,16 +519,14 @@ class ActivationTest(AppCase):
         # A first link settles what a sign-in page costs, so only the long lists' cost is left.
         self.open_through_the_bus(["uxa://auth?code=premier-lien"])
         self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=premier-lien")
-        time.sleep(2)
-        resident = [self.resident_kib(app.popen.pid)]
+        resident = [self.settled_resident_kib(app.popen.pid)]
         count = 100_000
         for call in ("a", "b"):
             self.open_through_the_bus([f"uxa://auth?code=lien-{call}-{index:06d}" for index in range(count)])
             last = f"/connexion-bureau?code=lien-{call}-{count - 1:06d}"
             self.server.wait_for_report(lambda r, last=last: r.get("event") == "loaded" and r["path"] == last,
                                         timeout=30)
-            time.sleep(2)
-            resident.append(self.resident_kib(app.popen.pid))
+            resident.append(self.settled_resident_kib(app.popen.pid))
         harness.wait_until(self.is_shown, what="the window on screen")
         # Reading a call's four megabytes costs the bus's reader some memory once, which the
         # next call reuses; handling every link of it cost gigabytes.
@@ -601,8 +602,10 @@ class ActivationTest(AppCase):
                     harness.wait_until(lambda: len(subprocess.run(["pgrep", "-f", "^" + re.escape(APP)],
                                                                   capture_output=True, text=True).stdout.split()) == 1,
                                        what="the copy gone")
-                    time.sleep(1.5)
-                    self.assertEqual(self.is_shown(), shown)
+                    if shown:
+                        harness.wait_until(self.is_shown, what="the window on screen")
+                    else:
+                        harness.holds_for(lambda: not self.is_shown(), 1.5, what="the window off screen")
                     if shown:
                         self.assertEqual(self.startup_id(), token)
                     self.assertEqual(len(self.loads(sign_in)), 1 if page == sign_in else 0)
@@ -654,11 +657,11 @@ class TrayTest(AppCase):
                 if spent_by:
                     self.choose(app, spent_by)
                 else:
-                    time.sleep(6)  # past the token's lifetime
+                    time.sleep(6)  # past the token's lifetime: only time spends it
                 self.choose(app, "Ouvrir Uxa")
                 harness.wait_until(self.is_shown, what="the window back")
-                time.sleep(0.5)
-                self.assertEqual(self.startup_id(), "jeton-plateau-1")
+                harness.holds_for(lambda: self.startup_id() == "jeton-plateau-1", 0.5,
+                                  what="the first token on the window")
 
     def test_the_login_item_is_written_and_removed_with_the_check_mark(self):
         app = self.start_app()
@@ -688,8 +691,7 @@ class TrayTest(AppCase):
         app = self.session.spawn(shlex.split(exec_line[len("Exec="):]), env={"ASAN_OPTIONS": "detect_leaks=0"})
         self._apps.append(app)
         self.server.wait_for_report(lambda r: r.get("event") == "loaded" and r["path"] == "/", timeout=30)
-        time.sleep(1)
-        self.assertFalse(self.is_shown())
+        harness.holds_for(lambda: not self.is_shown(), 1, what="the window off screen")
         self.assertTrue(self.check_state(app))
         self.choose(app, "Ouvrir Uxa")
         harness.wait_until(self.is_shown, what="the window on screen")
@@ -746,12 +748,12 @@ class TrayHostTest(AppCase):
             if time.monotonic() > deadline:
                 raise harness.HarnessError(f"timed out after {timeout:.0f} s waiting for {name} registered with "
                                            f"the panel; the panel's errors: {host.errors[-5:]}")
-            time.sleep(0.1)
+            time.sleep(0.1)  # between two looks at the watcher's list
         return host
 
     def picture(self, name):
         """A screenshot of the panel once it has had a moment to draw the item."""
-        time.sleep(1)
+        time.sleep(1)  # nothing outside the panel tells when it has drawn
         self.session.screenshot(name)
 
     def test_a_panel_started_before_the_app_shows_the_item(self):
@@ -763,7 +765,7 @@ class TrayHostTest(AppCase):
     def test_a_panel_started_after_the_app_and_restarted_shows_the_item(self):
         app = self.start_app("--au-demarrage")
         name = self.item_name(app)
-        time.sleep(self.HOST_DELAY)
+        time.sleep(self.HOST_DELAY)  # the panel comes late, as one a session starts after the app
         host = self.wait_until_shown_by(self.start_host(), name)
         self.picture("tray-host-after")
 
@@ -865,7 +867,9 @@ class PortalRefusalKeysTakenTest(PortalRefusalCase):
         app = self.refused_by_the_portal()
         harness.wait_until(lambda: any(line.startswith(self.FAILURE) for line in app.errors),
                            what="the shortcut message")
-        time.sleep(1)  # a second line would come at once
+        # A second line would come at once.
+        harness.holds_for(lambda: len([line for line in app.errors if line.startswith("[uxa]")]) == 1, 1,
+                          what="one line")
         self.assertEqual([line for line in app.errors if line.startswith("[uxa]")], [
             self.FAILURE + "Alt+Espace est déjà pris par le bureau ou par une autre application ; libérez cette "
             "combinaison dans les réglages du clavier du bureau ou du gestionnaire de fenêtres, puis relancez "
@@ -883,8 +887,9 @@ class GeometryTest(AppCase):
         window = self.window()
         self.session.xdotool("windowsize", window, "900", "700")
         self.session.xdotool("windowmove", window, "120", "90")
-        time.sleep(1)
-        before = self.session.window_geometry(window)
+        before = harness.wait_until_steady(lambda: self.session.window_geometry(window),
+                                           what="the window's new size and place")
+        self.assertEqual(before[2:], (900, 700))
         self.quit(app)
         with open(self.state_file(), encoding="utf-8") as state:
             self.assertIn("main", json.load(state))
@@ -896,7 +901,9 @@ class GeometryTest(AppCase):
         app = self.start_app()
         self.window()
         self.session.wmctrl("-r", "Uxa", "-b", "add,maximized_vert,maximized_horz")
-        time.sleep(1)
+        harness.wait_until(lambda: "MAXIMIZED_HORZ" in self.session.run(["xprop", "-id", self.window(),
+                                                                          "_NET_WM_STATE"]).stdout,
+                           what="the window maximized")
         self.quit(app)
         self.start_app()
         window = self.window()

@@ -151,7 +151,7 @@ class SlowServer:
                     for _ in range(100):
                         self.wfile.write(b"l" * 65536)
                         self.wfile.flush()
-                        time.sleep(0.2)
+                        time.sleep(0.2)  # a slow server: the download runs for seconds
                 except OSError:
                     pass  # the app went away
 
@@ -265,8 +265,7 @@ class DownloadsTest(DataCase):
         self.assertEqual(self.content("rapport.pdf"), mine)
         self.assertEqual(self.content("rapport (1).pdf"), REPORT_BYTES)
         self.assertEqual(self.content("rapport (2).pdf"), REPORT_BYTES)
-        time.sleep(0.5)
-        self.assertEqual(len(self.files()), 3, "no temporary file is left")
+        harness.holds_for(lambda: len(self.files()) == 3, 0.5, what="no temporary file left")
         self.session.screenshot("downloads-saved")
 
     def test_files_the_page_makes_are_saved_with_their_bytes(self):
@@ -308,7 +307,7 @@ class DownloadsTest(DataCase):
         self.assertEqual(call["title"], "Téléchargement terminé")
         self.assertIn("« rapport.pdf »", call["body"])
         self.assertIn(FOLDER_NAME, call["body"])
-        self.assertEqual(call["actions"][0], "default")
+        self.assertEqual(call["actions"], ["default", "Afficher"])
         self.notifications.send(f"invoke {number} default")
         harness.wait_until(self.is_shown, what="the window back on screen")
 
@@ -320,8 +319,7 @@ class DownloadsTest(DataCase):
         line = self.notification()
         self.assertIn("Échec du téléchargement", line)
         self.assertIn("« rapport.pdf » a échoué", line)
-        time.sleep(0.5)
-        self.assertEqual(self.files(), [])
+        harness.holds_for(lambda: self.files() == [], 0.5, what="an empty folder")
         self.assertIsNone(app.popen.poll(), "the app runs on")
 
     def test_a_foreign_frame_sending_itself_to_data_addresses_saves_nothing(self):

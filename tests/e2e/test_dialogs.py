@@ -93,18 +93,12 @@ class PrintTest(DialogCase):
         self.main_window()
         self.run_in_page("setTimeout(() => { for (;;) print(); }, 0)")
         dialog = self.wait_for_dialog()
-        deadline = time.monotonic() + 3
-        while time.monotonic() < deadline:
-            self.assertLessEqual(len(self.dialogs()), 1)
-            time.sleep(0.2)
+        harness.holds_for(lambda: len(self.dialogs()) <= 1, 3, interval=0.2, what="one dialog at a time")
 
         self.press_in(dialog, "Escape")
         harness.wait_until(lambda: not self.dialogs(), what="the print dialog closed")
-        closed = time.monotonic()
         # The page goes on asking; the window is the user's again for a while.
-        while time.monotonic() - closed < 2:
-            self.assertEqual(self.dialogs(), [])
-            time.sleep(0.2)
+        harness.holds_for(lambda: self.dialogs() == [], 2, interval=0.2, what="no dialog")
         again = self.wait_for_dialog(timeout=10)
         self.assertEqual(self.dialogs(), [(again, "Imprimer")])
         self.session.screenshot("print-dialog")

@@ -374,7 +374,7 @@ class PanelTest(OverlayCase):
             for process in web_processes(app.popen.pid):
                 with contextlib.suppress(ProcessLookupError):
                     os.kill(process, signal.SIGKILL)
-            time.sleep(1)
+            time.sleep(1)  # a crash a second, as a page that keeps crashing; a reload may come between
         self.wait_showing("alert", "La page d'Uxa s'est arrêtée plusieurs fois de suite.")
         self.session.screenshot("crash-notice-under-cards")
         heard = listener.wait_for_line(lambda line: '"role": "alert"' in line)

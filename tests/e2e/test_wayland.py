@@ -6,7 +6,6 @@ it is on screen, whether it has the focus."""
 
 import json
 import os
-import time
 import unittest
 
 import harness
@@ -191,8 +190,8 @@ class ActivationTest(WaylandCase):
         harness.wait_until(lambda: self.NAME in self.session.bus_names(), what="the app on the bus")
         self.session.gdbus_call(self.NAME, self.PATH, "org.freedesktop.Application.Activate",
                                 "{'activation-token': <'jeton-inconnu'>}")
-        time.sleep(1.5)
-        self.assertFalse(self.page_state()["focused"], "a token the compositor never gave focused the window")
+        harness.holds_for(lambda: not self.page_state()["focused"], 1.5,
+                          what="the window unfocused by a token the compositor never gave")
         self.assertEqual(self.session.focused_app_id(), "wayland_launcher.py")
 
         self.click_launcher(launcher)

@@ -98,8 +98,7 @@ class KeysTest(WindowCase):
         before = self.page_loads()
         self.key("ctrl+r")
         self.server.wait_for_report(lambda r: r.get("event") == "cancelled")
-        time.sleep(1.5)
-        self.assertEqual(self.page_loads(), before)
+        harness.holds_for(lambda: self.page_loads() == before, 1.5, what="no reload")
 
     def test_zoom_keys_and_the_wheel_change_what_the_page_measures_and_the_zoom_stays(self):
         self.start_app()
@@ -145,8 +144,9 @@ class KeysTest(WindowCase):
                     else:
                         self.key(press)
                     self.server.wait_for_report(lambda r, p=path: r.get("event") == "shown" and r["path"] == p)
-                    time.sleep(0.5)  # one step per press, not two
-                    self.assertEqual(len([r for r in self.server.reports if r.get("event") == "shown"]), 1)
+                    # One step per press, not two.
+                    harness.holds_for(lambda: len([r for r in self.server.reports if r.get("event") == "shown"]) == 1,
+                                      0.5, what="one step")
 
         # The arrow keys reach the window by another road than the other keys; a page that
         # cancels them keeps them all the same.
@@ -158,26 +158,28 @@ class KeysTest(WindowCase):
         self.server.clear_reports()
         self.key("alt+Left")
         self.server.wait_for_report(lambda r: r.get("event") == "cancelled")
-        time.sleep(1.5)
-        self.assertFalse([r for r in self.server.reports if r.get("event") == "shown"])
+        harness.holds_for(lambda: not [r for r in self.server.reports if r.get("event") == "shown"], 1.5,
+                          what="no step back")
 
     def test_the_find_bar_finds_steps_through_matches_and_escape_gives_the_keys_back(self):
         self.start_app()
         self.focus_page()
+        # The page loses the keys to the find field as the bar opens.
+        self.run_in_page("window.addEventListener('blur', () => report({event: 'blur'})); report({event: 'armed'})")
+        self.server.wait_for_report(lambda r: r.get("event") == "armed")
         self.key("ctrl+f")
-        time.sleep(0.3)
+        self.server.wait_for_report(lambda r: r.get("event") == "blur")
         self.session.xdotool("type", "--delay", "50", "girafe")
         first = harness.wait_until(lambda: (s := self.selection())["text"] and s, what="a match selected")
         self.assertEqual(first["text"].lower(), "girafe")
         self.session.screenshot("find-bar")
         self.key("Return")
-        time.sleep(0.3)
-        second = self.selection()
+        second = harness.wait_until(lambda: (s := self.selection())["top"] != first["top"] and s,
+                                    what="the next match selected")
         self.assertEqual(second["text"].lower(), "girafe")
         self.assertGreater(abs(second["top"] - first["top"]), 500)  # the other of the two
         self.key("shift+Return")
-        time.sleep(0.3)
-        self.assertEqual(self.selection()["top"], first["top"])
+        harness.wait_until(lambda: self.selection()["top"] == first["top"], what="the first match selected again")
         self.assertFalse([r for r in self.server.reports if r.get("event") == "key" and r["key"] == "g"])
 
         self.key("Escape")
@@ -284,6 +286,7 @@ class RecoveryTest(WindowCase):
     def start_unreachable(self, wait=0.0):
         app = self.start_app(wait_for_page=False)
         self.window()
+        # The retries of the start come by the clock, with nothing outside to show them.
         time.sleep(wait)
         self.assertIsNone(app.popen.poll())
         return app
@@ -385,7 +388,7 @@ class RecoveryTest(WindowCase):
                 self.run_in_page(f"{{ const a = document.createElement('a'); a.href = '{path}'; "
                                  "document.body.append(a); a.click(); a.remove(); }")
                 harness.wait_until(lambda: path in self.server.requests, what=f"the request of {path}")
-                time.sleep(1)  # a page put in its place would come at once
+                time.sleep(1)  # a page put in its place would come at once, and nothing else shows it
                 self.run_in_page("report({event: 'state', marque: window.marque})")
                 self.assertEqual(self.server.wait_for_report(lambda r: r.get("event") == "state")["marque"], mark)
                 self.assertEqual(self.server.requests.count(path), 1)
@@ -402,8 +405,8 @@ class RecoveryTest(WindowCase):
         self.key("Return")  # « Réessayer », which has the focus
         harness.wait_until(lambda: self.server.requests.count("/coupe") == 4, timeout=3, what="the retry at once")
         self.assertNotIn("/", self.server.requests[1:])
-        # That retry failed at once and the page comes back, which shows nowhere outside; the
-        # next retry is 16 s away.
+        # That retry failed at once and the page comes back, which shows nowhere outside, so
+        # only time tells; the next retry is 16 s away.
         time.sleep(1)
         self.server.clear_reports()
         self.key("Tab", "Return")  # « Revenir à l'accueil d'Uxa », next to it
@@ -414,8 +417,8 @@ class RecoveryTest(WindowCase):
         self.bring_server_up()
         self.start_app(wait_for_page=False)
         harness.wait_until(lambda: "/" in self.server.requests, what="the first request")
-        time.sleep(5)  # a failure would have been retried twice by now
-        self.assertEqual(self.server.requests.count("/"), 1)
+        # A failure would have been retried twice by now.
+        harness.holds_for(lambda: self.server.requests.count("/") == 1, 5, what="one request")
 
 
 def web_processes(pid):
@@ -452,11 +455,10 @@ class CrashTest(WindowCase):
                 with contextlib.suppress(ProcessLookupError):
                     os.kill(process, signal.SIGKILL)
                     killed += 1
-            time.sleep(1)
+            time.sleep(1)  # a crash a second, as a page that keeps crashing; a reload may come between
         self.assertGreater(killed, 1)
-        time.sleep(2)
-        self.assertIsNone(app.popen.poll())
-        self.assertLessEqual(self.page_loads(), 3)
+        harness.holds_for(lambda: app.popen.poll() is None and self.page_loads() <= 3, 2,
+                          what="the app running, the page not reloaded again")
         self.session.screenshot("crash-notice")
 
         loads = self.page_loads()
@@ -518,12 +520,13 @@ class LooksTest(WindowCase):
         self.server.wait_for_report(lambda r: r.get("event") == "focused")
         x, y, _, _ = self.session.window_geometry(window)
         self.session.xdotool("type", "--delay", "30", "bonjour maison ")
-        time.sleep(1.5)
-        clean = red_pixels(self.session.screenshot("spelling-clean"), x, max(0, y - 30), 560, 140)
-        self.assertEqual(clean, 0)  # French words, checked with the French dictionary
+        # French words, checked with the French dictionary: no mark comes in the time one would.
+        harness.holds_for(
+            lambda: red_pixels(self.session.screenshot("spelling-clean"), x, max(0, y - 30), 560, 140) == 0, 1.5,
+            interval=0.3, what="no word marked")
         self.session.xdotool("type", "--delay", "30", "mauvaismott ")
         harness.wait_until(
-            lambda: red_pixels(self.session.screenshot("spelling-marked"), x, max(0, y - 30), 560, 140) > clean + 5,
+            lambda: red_pixels(self.session.screenshot("spelling-marked"), x, max(0, y - 30), 560, 140) > 5,
             timeout=10, what="the misspelled word marked")
 
     def test_a_word_typed_as_soon_as_the_page_is_there_is_marked_too(self):

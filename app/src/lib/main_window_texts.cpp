@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/desktop_texts.hpp"
+
 namespace uxa {
 namespace {
 
@@ -88,6 +90,11 @@ shell::WindowTexts main_window_texts(const url::Url& app_address) {
       .find_close = "Fermer la recherche",
       .find_icon = "Rechercher",
       .find_clear = "Effacer la recherche",
+      .notice_action = kNoticeAction,
+      .download_open_button = "Ouvrir",
+      .download_show_in_folder_button = "Afficher dans le dossier",
+      .download_cancel_button = "Annuler",
+      .download_close_button = "Fermer",
       .download_open = "Ouvrir {name}",
       .download_show_in_folder = "Afficher {name} dans le dossier",
       .download_cancel = "Annuler {name}",

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "lib/app_address.hpp"
+#include "lib/desktop_texts.hpp"
 #include "lib/fatal.hpp"
 #include "lib/main_window.hpp"
 #include "lib/presentation.hpp"
@@ -43,6 +44,13 @@ shell::WindowState::Settings window_state_settings() {
                                        shell::StateFlag::fullscreen})};
 }
 
+// The configuration built into the executable, with the words the shell shows of downloads.
+shell::Config configuration() {
+  shell::Config config = product_configuration(page_grants());
+  config.download_texts = download_texts();
+  return config;
+}
+
 shell::App assemble(shell::PlatformLoader platform, shell::LaunchContext launch, shell::Config config) {
   shell::AppBuilder builder(std::move(platform), std::move(launch));
   // The facilities, in the order in which the shell sets them up: the single-instance guard
@@ -54,7 +62,7 @@ shell::App assemble(shell::PlatformLoader platform, shell::LaunchContext launch,
       .register_facility(shell::LaunchAtLogin(
           {.arguments = {std::string(kLoginMarker)}, .command = std::string(kExecutableName)}))
       .register_facility(shell::WindowState(window_state_settings()))
-      .register_facility(shell::GlobalShortcuts(handle_shortcut));
+      .register_facility(shell::GlobalShortcuts(handle_shortcut, shortcut_texts()));
   // What the application's code reaches through its handle must be there.
   builder.require<shell::DeepLinks>()
       .require<shell::UrlLauncher>()
@@ -71,14 +79,13 @@ shell::App assemble(shell::PlatformLoader platform, shell::LaunchContext launch,
 }  // namespace
 
 int run_on(shell::PlatformLoader platform, shell::LaunchContext launch, std::string identifier) {
-  shell::Config config = product_configuration(page_grants());
+  shell::Config config = configuration();
   config.identifier = std::move(identifier);
   return assemble(std::move(platform), std::move(launch), std::move(config)).run_until_exit(handle_run_event);
 }
 
 void run(int argc, const char* const* argv) {
-  assemble(shell::desktop_platform(), shell::LaunchContext::of_process(argc, argv),
-           product_configuration(page_grants()))
+  assemble(shell::desktop_platform(), shell::LaunchContext::of_process(argc, argv), configuration())
       .run(handle_run_event);
 }
 

@@ -13,13 +13,6 @@ namespace {
 
 // What the desktop shows beside the shortcut in its keyboard settings, where it has them.
 constexpr const char* kToggleDescription = "Afficher ou masquer Uxa";
-// Where the desktop's own shortcut service (KDE's) gives Alt+Space to another action, as
-// KDE's search does by default: the service lists the shortcut in its settings, where a key
-// the user gives it counts at once.
-constexpr const char* kToggleTaken =
-    "Alt+Espace sert déjà à une autre action du bureau ; donnez une autre touche à « Afficher ou masquer "
-    "Uxa » dans la Configuration du système (Clavier, Raccourcis) : elle servira aussitôt, sans relancer "
-    "l'application";
 
 void report_unavailable(const shell::Error& error) {
   std::string line = "[uxa] raccourci ⌥ Espace indisponible : ";
@@ -34,10 +27,9 @@ void report_unavailable(const shell::Error& error) {
 void register_shortcut(const shell::AppHandle& app) {
   auto& shortcuts = app.facility<shell::GlobalShortcuts>();
   // The desktop may answer after the set-up step has ended; the line is written then.
-  shortcuts.register_shortcut(app, kToggleShortcut, kToggleDescription, kToggleTaken,
-                              [](const shell::Status& outcome) {
-                                if (!outcome) report_unavailable(outcome.error());
-                              });
+  shortcuts.register_shortcut(app, kToggleShortcut, kToggleDescription, [](const shell::Status& outcome) {
+    if (!outcome) report_unavailable(outcome.error());
+  });
 }
 
 void handle_shortcut(const shell::AppHandle& app, const shell::Shortcut& shortcut,

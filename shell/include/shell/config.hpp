@@ -1,8 +1,9 @@
 #pragma once
 
 // What an application hands the shell when it is built: its identity, the packaged pages
-// served under the local origin, the default window icon and the permissions granted to
-// web content. Everything here is fixed at build time by the application.
+// served under the local origin, the default window icon, the permissions granted to web
+// content and the words about downloads. Everything here is fixed at build time by the
+// application.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shell/download_texts.hpp"
 
 namespace shell {
 
@@ -62,6 +65,7 @@ struct Config {
   std::optional<Image> default_window_icon;
   std::vector<PackagedPage> packaged_pages;
   std::vector<Grant> grants;
+  DownloadTexts download_texts;
 };
 
 }  // namespace shell

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "shell/config.hpp"
+#include "shell/download_texts.hpp"
 #include "shell/geometry.hpp"
 #include "shell/navigation_kind.hpp"
 #include "shell/result.hpp"
 #include "shell/shortcut.hpp"
+#include "shell/shortcut_texts.hpp"
 #include "shell/window_texts.hpp"
 
 namespace shell::platform {
@@ -103,6 +105,7 @@ struct DownloadRules {
                                            const std::function<NameClaim(const std::string&)>& claim)>
       claim_name;
   std::string sender_name;  // the application's name, as desktop notifications show it
+  DownloadTexts texts;
 };
 
 // The user's data of every web view of the process, handed over once before the first
@@ -201,13 +204,12 @@ struct TraySpec {
   std::shared_ptr<NativeMenu> menu;
 };
 
-// A shortcut to register, with what the desktop shows beside it in its settings, and what a
-// refusal says where the desktop's own shortcut service keeps the combination for another
-// action and leaves the choice of another key to the user, in its settings.
+// A shortcut to register, with what the desktop shows beside it in its settings and the
+// words of a refusal.
 struct ShortcutSpec {
   Shortcut shortcut;
   std::string description;
-  std::string taken;
+  ShortcutTexts texts;
 };
 
 class NativeTray {

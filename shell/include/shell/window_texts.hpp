@@ -3,7 +3,8 @@
 // The words that a window's own furniture shows, in the application's language: the page
 // shown when the window's site cannot be reached, the notice of a page that keeps crashing,
 // the find bar, the download panel, the dialogs a page opens and the question put when a page
-// keeps starting downloads by itself. The shell has none of its own.
+// keeps starting downloads by itself, the button of the desktop notifications its page shows.
+// The shell has none of its own.
 //
 // A text with a part in braces is a pattern: "{name}" stands for a file's name, "{count}",
 // "{current}" and "{total}" for whole numbers, "{received}" and "{size}" for amounts of data
@@ -47,7 +48,13 @@ struct WindowTexts {
   std::string find_icon;
   std::string find_clear;
 
-  // What a screen reader says of a download card's buttons, each with "{name}".
+  std::string notice_action;  // the one button of a page's desktop notification: to the window
+
+  // A download card's buttons, then what a screen reader says of them, each with "{name}".
+  std::string download_open_button;
+  std::string download_show_in_folder_button;
+  std::string download_cancel_button;
+  std::string download_close_button;
   std::string download_open;
   std::string download_show_in_folder;
   std::string download_cancel;

@@ -6,16 +6,14 @@
 
 namespace shell {
 
-// A member so that callers reach it through the registered facility.
-void GlobalShortcuts::register_shortcut(  // NOLINT(readability-convert-member-functions-to-static)
-    const AppHandle& app, const Shortcut& shortcut, std::string description, std::string taken,
-    ShortcutRegistered registered) {
+void GlobalShortcuts::register_shortcut(const AppHandle& app, const Shortcut& shortcut,
+                                        std::string description, ShortcutRegistered registered) {
   platform::Platform& desktop = app.platform();
   if (!desktop.is_main_thread()) {
     registered(make_error(ErrorKind::wrong_thread, "global shortcuts are registered on the main thread"));
     return;
   }
-  desktop.register_shortcut(platform::ShortcutSpec{shortcut, std::move(description), std::move(taken)},
+  desktop.register_shortcut(platform::ShortcutSpec{shortcut, std::move(description), texts_},
                             std::move(registered));
 }
 

@@ -91,11 +91,11 @@ std::string bounded(std::string_view name) {
 
 }  // namespace
 
-std::string plain_file_name(std::string_view suggested) {
+std::string plain_file_name(std::string_view suggested, std::string_view unnamed) {
   // Characters go first, so a control character cannot hide a separator or a leading dot.
   const std::string clean = clean_characters(suggested);
   const std::string_view name = trimmed(last_component(clean));
-  if (name.empty()) return std::string(kFallbackFileName);
+  if (name.empty()) return std::string(unnamed);
   return bounded(name);
 }
 

@@ -18,12 +18,10 @@ namespace shell::web_data {
 // a download in progress still fit in one folder entry (255 bytes on common file systems).
 inline constexpr std::size_t kMaxFileNameBytes = 200;
 
-// Used when nothing of the suggestion is left.
-inline constexpr std::string_view kFallbackFileName = "téléchargement";
-
 // One file name of valid UTF-8: no folder part, no leading dot or space, no control or
-// direction-changing characters, at most kMaxFileNameBytes bytes with the extension kept.
-std::string plain_file_name(std::string_view suggested);
+// direction-changing characters, at most kMaxFileNameBytes bytes with the extension kept;
+// `unnamed` when nothing of the suggestion is left.
+std::string plain_file_name(std::string_view suggested, std::string_view unnamed);
 
 // `name` for 0, else the number in brackets before the extension: "rapport (2).pdf".
 std::string numbered_file_name(std::string_view name, unsigned number);

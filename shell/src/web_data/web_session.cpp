@@ -42,7 +42,9 @@ platform::WebSession web_session_for(const Config& config) {
     session.downloads.folder =
         download_folder(file_text(user_dirs_file(environment("XDG_CONFIG_HOME"), home)), home);
   }
-  session.downloads.file_name = [](std::string_view suggested) { return plain_file_name(suggested); };
+  session.downloads.file_name = [unnamed = config.download_texts.unnamed_file](std::string_view suggested) {
+    return plain_file_name(suggested, unnamed);
+  };
   session.downloads.header_file_name = [](std::string_view header) {
     return content_disposition_file_name(received_header_bytes(header));
   };
@@ -51,6 +53,7 @@ platform::WebSession web_session_for(const Config& config) {
     return first_claimed_name(name, claim);
   };
   session.downloads.sender_name = config.product_name;
+  session.downloads.texts = config.download_texts;
   return session;
 }
 

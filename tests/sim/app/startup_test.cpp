@@ -36,6 +36,24 @@ TEST_F(Startup, SetsUpWindowTrayShortcutInThatOrder) {
   EXPECT_LT(tray, shortcut);
 }
 
+// The desktop has no words of its own: the app's reach it with the web session, the main
+// window and the shortcut's registration.
+TEST_F(Startup, HandsTheDesktopTheAppsWords) {
+  ASSERT_EQ(run(), Sim::kScriptEnded);
+  const auto& session = desk.web_session();
+  ASSERT_TRUE(session.has_value());
+  // The name a download gets in the folder when the server leaves it none.
+  EXPECT_EQ(session->downloads.file_name("https://app.uxa.fr/exports/"), "téléchargement");
+  EXPECT_EQ(session->downloads.texts.failed_title, "Échec du téléchargement");
+  ASSERT_NE(main_window(), nullptr);
+  EXPECT_EQ(main_window()->spec.texts.download_open_button, "Ouvrir");
+  EXPECT_EQ(main_window()->spec.texts.notice_action, session->downloads.texts.notice_action);
+  ASSERT_EQ(desk.shortcut_requests().size(), 1U);
+  const shell::ShortcutTexts words = desk.shortcut_requests()[0].texts;
+  EXPECT_EQ(words.keys.space, "Espace");
+  EXPECT_NE(words.key_taken.find("{key} est déjà pris"), std::string::npos);
+}
+
 TEST_F(Startup, TheLoginMarkerOnlyHidesTheWindow) {
   ASSERT_EQ(run(), Sim::kScriptEnded);
   // The first run's instance still listens in this process: the second needs its own.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text_pattern.hpp"
+
 namespace shell::gtk {
 namespace {
 

@@ -1,12 +1,16 @@
 // Accelerator text as the desktop portal reads a preferred trigger, as a French-speaking user
-// reads the keys in a message, and as KDE's shortcut service takes them, in Qt's codes.
+// reads the keys in a message, in the app's words for them, and as KDE's shortcut service
+// takes them, in Qt's codes.
 
 #include "keys/shortcut_spelling.hpp"
 
 #include <cstdint>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "lib/desktop_texts.hpp"
+#include "platform/text_pattern.hpp"
 #include "shell/shortcut.hpp"
 
 namespace shell::gtk {
@@ -26,7 +30,7 @@ TEST_P(ShortcutNames, SpellTheCombination) {
   const auto shortcut = parse_accelerator(c.accelerator);
   ASSERT_TRUE(shortcut.has_value()) << c.accelerator;
   EXPECT_EQ(portal_trigger(*shortcut), c.trigger) << c.accelerator;
-  EXPECT_EQ(french_key_label(*shortcut), c.french) << c.accelerator;
+  EXPECT_EQ(key_label(*shortcut, uxa::shortcut_texts().keys), c.french) << c.accelerator;
   EXPECT_EQ(qt_key_code(*shortcut), c.qt) << c.accelerator;
 }
 
@@ -45,6 +49,19 @@ INSTANTIATE_TEST_SUITE_P(
                       NamesCase{"Alt+Tab", "ALT+Tab", "Alt+Tab", 0x09000001},
                       NamesCase{"Ctrl+Backspace", "CTRL+BackSpace", "Ctrl+Retour arrière", 0x05000003},
                       NamesCase{"F1", "F1", "F1", 0x01000030}, NamesCase{"z", "z", "Z", 0x5A}));
+
+// A refusal that names the combination names all of it, and shows no pattern of its own.
+TEST(ShortcutRefusals, NameTheCombinationWhereTheyMeanIt) {
+  const ShortcutTexts texts = uxa::shortcut_texts();
+  for (const std::string* pattern : {&texts.portal_refused, &texts.portal_failed, &texts.portal_no_trigger,
+                                     &texts.no_such_key, &texts.key_taken, &texts.key_refused}) {
+    const std::string text = filled(*pattern, {{"key", "Alt+Espace"}, {"error", "10"}});
+    EXPECT_NE(text.find("Alt+Espace"), std::string::npos) << *pattern;
+    EXPECT_EQ(text.find('{'), std::string::npos) << *pattern;
+  }
+  EXPECT_NE(filled(texts.key_refused, {{"key", "Alt+Espace"}, {"error", "10"}}).find("n° 10)"),
+            std::string::npos);
+}
 
 }  // namespace
 }  // namespace shell::gtk

@@ -15,10 +15,13 @@ struct NameCase {
   std::string expected;
 };
 
+// The application's name for a file left without one; any name will do.
+constexpr std::string_view kUnnamed = "sans nom";
+
 class PlainFileName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(PlainFileName, LeavesOneSafeName) {
-  const std::string name = plain_file_name(GetParam().suggested);
+  const std::string name = plain_file_name(GetParam().suggested, kUnnamed);
   EXPECT_EQ(name, GetParam().expected);
   EXPECT_LE(name.size(), kMaxFileNameBytes);
 }
@@ -53,10 +56,10 @@ INSTANTIATE_TEST_SUITE_P(Suggestions, PlainFileName, ::testing::Values(
     NameCase{"ReplacementCharacterIsALostByte", "facture d\xef\xbf\xbd" "cembre.csv", "facture d_cembre.csv"},
     NameCase{"TruncatedSequenceReplaced", "a\xe2\x82", "a__"},
     NameCase{"OverlongEncodingReplaced", "\xc0\xaf" "x", "__x"},
-    NameCase{"Empty", "", std::string(kFallbackFileName)},
-    NameCase{"OnlyDots", "..", std::string(kFallbackFileName)},
-    NameCase{"OnlyAFolder", "dossier/", std::string(kFallbackFileName)},
-    NameCase{"OnlyControls", "\r\n", std::string(kFallbackFileName)},
+    NameCase{"Empty", "", std::string(kUnnamed)},
+    NameCase{"OnlyDots", "..", std::string(kUnnamed)},
+    NameCase{"OnlyAFolder", "dossier/", std::string(kUnnamed)},
+    NameCase{"OnlyControls", "\r\n", std::string(kUnnamed)},
     NameCase{"LongNameKeepsItsExtension", repeated("a", 300) + ".pdf", repeated("a", 196) + ".pdf"},
     NameCase{"LongNameWithoutExtension", repeated("b", 300), repeated("b", 200)},
     NameCase{"LongExtensionIsCutAsName", "x." + repeated("e", 300), "x." + repeated("e", 198)},

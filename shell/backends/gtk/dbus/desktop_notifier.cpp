@@ -12,7 +12,6 @@ constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kAction = "default";
-constexpr const char* kActionLabel = "Afficher";
 
 std::string notifications_method(const char* member) {
   return std::string(kInterface) + "." + member;
@@ -25,8 +24,11 @@ std::string escaped(const std::string& text) {
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier(std::shared_ptr<SessionBus> bus, std::string application_name)
-    : application_name_(std::move(application_name)), cancellable_(g_cancellable_new()) {
+DesktopNotifier::DesktopNotifier(std::shared_ptr<SessionBus> bus, std::string application_name,
+                                 std::string action_label)
+    : application_name_(std::move(application_name)),
+      action_label_(std::move(action_label)),
+      cancellable_(g_cancellable_new()) {
   if (!bus->connection()) return;
   bus_ = std::move(bus);
   // From the service alone: any program on the bus may send these signals, and a click
@@ -65,7 +67,7 @@ DesktopNotifier::NoticeId DesktopNotifier::notify(const Notice& notice, Clicked 
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", kAction);
-  g_variant_builder_add(&actions, "s", kActionLabel);
+  g_variant_builder_add(&actions, "s", action_label_.c_str());
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   if (!notice.category.empty()) {

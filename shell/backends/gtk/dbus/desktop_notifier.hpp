@@ -1,7 +1,8 @@
 #pragma once
 
 // Desktop notifications over org.freedesktop.Notifications on the session bus. Each one
-// carries one action, the click on the notification itself. Without a notification server
+// carries one action, the click on the notification itself, under the label the notifier
+// was given. Without a notification server
 // nothing is shown and nothing fails.
 
 #include <cstdint>
@@ -29,7 +30,7 @@ class DesktopNotifier {
  public:
   using NoticeId = std::uint64_t;
 
-  DesktopNotifier(std::shared_ptr<SessionBus> bus, std::string application_name);
+  DesktopNotifier(std::shared_ptr<SessionBus> bus, std::string application_name, std::string action_label);
   ~DesktopNotifier();
   DesktopNotifier(const DesktopNotifier&) = delete;
   DesktopNotifier& operator=(const DesktopNotifier&) = delete;
@@ -57,6 +58,7 @@ class DesktopNotifier {
   std::map<NoticeId, Shown>::iterator find_server_id(guint32 server_id);
 
   std::string application_name_;
+  std::string action_label_;
   std::shared_ptr<SessionBus> bus_;  // null without a session bus
   BusRegistration subscription_;
   OwnedObject<GCancellable> cancellable_;  // ends the replies still on their way

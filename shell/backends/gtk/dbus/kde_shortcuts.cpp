@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "keys/shortcut_spelling.hpp"
+#include "platform/text_pattern.hpp"
 #include "platform/x11_startup.hpp"
 #include "process/exception_wall.hpp"
 
@@ -101,7 +102,11 @@ void KdeShortcuts::bind(const platform::ShortcutSpec& spec, Done done) {
                   const OwnedVariant key(g_variant_get_child_value(given.get(), index));
                   any = any || g_variant_get_int32(key.get()) != 0;
                 }
-                (*shared_done)(any ? Status{} : Status{make_error(spec.taken)});
+                (*shared_done)(
+                    any ? Status{}
+                        : Status{make_error(filled(spec.texts.service_taken,
+                                                   {{"key", key_label(spec.shortcut, spec.texts.keys)},
+                                                    {"name", spec.description}}))});
               });
        });
 }

@@ -6,6 +6,7 @@
 
 #include "keys/shortcut_spelling.hpp"
 #include "platform/owned.hpp"
+#include "platform/text_pattern.hpp"
 #include "process/exception_wall.hpp"
 
 namespace shell::gtk {
@@ -20,28 +21,12 @@ constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 constexpr std::uint32_t kResponseSuccess = 0;
 constexpr std::uint32_t kResponseCancelled = 1;
 
-Error no_answer() {
-  return make_error(
-      "le portail des raccourcis globaux du bureau ne répond pas ; relancez l'application pour réessayer");
+Error refusal(const std::string& pattern, const platform::ShortcutSpec& spec) {
+  return make_error(filled(pattern, {{"key", key_label(spec.shortcut, spec.texts.keys)}}));
 }
 
-Error refused(const Shortcut& shortcut, std::uint32_t code) {
-  const std::string key = french_key_label(shortcut);
-  if (code == kResponseCancelled) {
-    return make_error("le bureau n'a pas accordé " + key +
-                      " à l'application (demande refusée ou annulée) ; relancez-la pour le redemander, "
-                      "ou choisissez une combinaison dans les réglages du clavier du bureau");
-  }
-  return make_error("le bureau n'a pas pu enregistrer " + key +
-                    " ; choisissez une combinaison dans les réglages du clavier du bureau, "
-                    "ou relancez l'application pour réessayer");
-}
-
-Error no_trigger(const Shortcut& shortcut) {
-  return make_error(
-      "le bureau utilise déjà " + french_key_label(shortcut) +
-      " et n'a attribué aucune touche au raccourci ; choisissez-en une dans les réglages du "
-      "clavier du bureau (raccourcis des applications) : elle servira sans relancer l'application");
+Error refused(const platform::ShortcutSpec& spec, std::uint32_t code) {
+  return refusal(code == kResponseCancelled ? spec.texts.portal_refused : spec.texts.portal_failed, spec);
 }
 
 // Where the portal creates the Request objects of a connection: the unique name without
@@ -95,7 +80,7 @@ Result<std::unique_ptr<PortalShortcuts>> PortalShortcuts::connect(std::shared_pt
                                                                   Fired fired) {
   auto connection = bus->connection();
   if (!connection) {
-    return make_error("pas de bus de session");
+    return make_error("no session bus");
   }
   return std::make_unique<PortalShortcuts>(std::move(bus), connection.value(), std::move(fired));
 }
@@ -156,12 +141,12 @@ void PortalShortcuts::bind(const platform::ShortcutSpec& spec, Done done) {
         const char* session_handle = nullptr;
         if (code != kResponseSuccess ||
             g_variant_lookup(results, "session_handle", "&s", &session_handle) == FALSE) {
-          (*shared_done)(refused(spec.shortcut, code));
+          (*shared_done)(refused(spec, code));
           return;
         }
         bind_in_session(session_handle, spec, std::move(*shared_done));
       },
-      [shared_done] { (*shared_done)(no_answer()); });
+      [spec, shared_done] { (*shared_done)(make_error(spec.texts.portal_silent)); });
 }
 
 void PortalShortcuts::bind_in_session(const std::string& session_handle, const platform::ShortcutSpec& spec,
@@ -188,20 +173,20 @@ void PortalShortcuts::bind_in_session(const std::string& session_handle, const p
       },
       [spec, id, shared_done](std::uint32_t code, GVariant* results) {
         if (code != kResponseSuccess) {
-          (*shared_done)(refused(spec.shortcut, code));
+          (*shared_done)(refused(spec, code));
           return;
         }
         bool listed = false;
         const auto trigger = reported_trigger(results, id, listed);
         if (!listed) {
-          (*shared_done)(refused(spec.shortcut, code));
+          (*shared_done)(refused(spec, code));
         } else if (trigger && trigger->empty()) {
-          (*shared_done)(no_trigger(spec.shortcut));
+          (*shared_done)(refusal(spec.texts.portal_no_trigger, spec));
         } else {
           (*shared_done)({});
         }
       },
-      [shared_done] { (*shared_done)(no_answer()); });
+      [spec, shared_done] { (*shared_done)(make_error(spec.texts.portal_silent)); });
 }
 
 void PortalShortcuts::request(const char* method,

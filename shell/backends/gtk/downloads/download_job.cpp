@@ -8,7 +8,7 @@
 
 #include <glib/gstdio.h>
 
-#include "downloads/download_texts.hpp"
+#include "downloads/download_wording.hpp"
 #include "downloads/partial_files.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
@@ -81,19 +81,19 @@ void DownloadJob::decide_destination(const char* suggested) {
   const std::optional<std::string> named = header_file_name(download_.get(), rules_);
   state_.name = rules_.file_name(named ? *named : suggested != nullptr ? suggested : "");
   if (rules_.folder.empty()) {
-    fail(no_download_folder());
+    fail(rules_.texts.no_folder);
     return;
   }
   if (const Status made = posix::ensure_folder(rules_.folder, posix::MissingParents::create, kNewFolder);
       !made) {
-    fail(folder_refused(rules_.folder, made.error().system_code.value_or(EIO)));
+    fail(folder_refused(rules_.texts, rules_.folder, made.error().system_code.value_or(EIO)));
     return;
   }
   // Hidden while it grows, and unique: WebKit may overwrite this file, and only this one.
   // Locked while the download runs, so that no later start takes it for abandoned.
   partial_lock_ = posix::Descriptor(create_partial_file(rules_.folder, state_.name, temporary_path_));
   if (!partial_lock_.valid()) {
-    fail(folder_refused(rules_.folder, errno));
+    fail(folder_refused(rules_.texts, rules_.folder, errno));
     return;
   }
   const OwnedText uri(g_filename_to_uri(temporary_path_.c_str(), nullptr, nullptr));
@@ -135,8 +135,8 @@ void DownloadJob::on_failed(WebKitDownload* /*download*/, GError* error, gpointe
       job->state_.phase = DownloadState::Phase::failed;
       job->state_.reason =
           g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION) != FALSE
-              ? file_not_written(job->state_.folder)
-              : connection_lost();
+              ? file_not_written(job->rules_.texts, job->state_.folder)
+              : job->rules_.texts.connection_lost;
     }
     job->publish();
   });
@@ -164,7 +164,8 @@ void DownloadJob::take_final_name() {
   if (!claimed) {
     remove_partial_file();
     state_.phase = DownloadState::Phase::failed;
-    state_.reason = error != 0 ? folder_refused(rules_.folder, error) : no_free_name();
+    state_.reason =
+        error != 0 ? folder_refused(rules_.texts, rules_.folder, error) : rules_.texts.no_free_name;
     return;
   }
   temporary_path_.clear();

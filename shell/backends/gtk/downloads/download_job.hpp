@@ -24,7 +24,7 @@ struct DownloadState {
   double fraction = -1;        // received share while running; negative when the size is unknown
   std::uint64_t received = 0;  // bytes so far
   std::uint64_t size = 0;      // bytes in all, 0 when the server did not say
-  std::string reason;          // failed: why, as a French phrase
+  std::string reason;          // failed: why, in the application's words
   [[nodiscard]] std::string path() const { return folder + "/" + name; }
 };
 

@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "downloads/download_figures.hpp"
-#include "downloads/download_texts.hpp"
 #include "platform/default_handler.hpp"
 #include "platform/overlay_layer.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
+#include "platform/text_pattern.hpp"
 #include "process/exception_wall.hpp"
 
 namespace shell::gtk {
@@ -110,16 +110,16 @@ DownloadPanel::Row& DownloadPanel::row_for(std::uint64_t id) {
   return row;
 }
 
-void DownloadPanel::show(std::uint64_t id, const DownloadState& state, std::function<void()> cancel) {
+void DownloadPanel::show(std::uint64_t id, const DownloadState& state, const std::string& line,
+                         std::function<void()> cancel) {
   if (stack_ == nullptr) return;
   Row& row = row_for(id);
   row.cancel = std::move(cancel);
   row.name = state.name;
   row.path = state.path();
   row.folder = state.folder;
-  const std::string sentence = download_sentence(state);
-  gtk_label_set_text(GTK_LABEL(row.label), sentence.c_str());
-  name_for_screen_readers(row.box, sentence);
+  gtk_label_set_text(GTK_LABEL(row.label), line.c_str());
+  name_for_screen_readers(row.box, line);
   const bool running = state.phase == DownloadState::Phase::running;
   gtk_widget_set_visible(row.progress, running ? TRUE : FALSE);
   gtk_widget_set_visible(row.figure, running ? TRUE : FALSE);
@@ -143,20 +143,21 @@ void DownloadPanel::set_buttons(std::uint64_t id, Row& row, DownloadState::Phase
     gtk_widget_destroy(GTK_WIDGET(item->data));
   switch (phase) {
     case DownloadState::Phase::running:
-      add_button(id, row, kCancelLabel, filled(texts_.download_cancel, {{"name", row.name}}),
+      add_button(id, row, texts_.download_cancel_button, filled(texts_.download_cancel, {{"name", row.name}}),
                  [](DownloadPanel& panel, std::uint64_t row_id) {
                    const auto found = panel.rows_.find(row_id);
                    if (found != panel.rows_.end() && found->second.cancel) found->second.cancel();
                  });
       break;
     case DownloadState::Phase::saved:
-      add_button(id, row, kOpenLabel, filled(texts_.download_open, {{"name", row.name}}),
+      add_button(id, row, texts_.download_open_button, filled(texts_.download_open, {{"name", row.name}}),
                  [](DownloadPanel& panel, std::uint64_t row_id) {
                    const auto found = panel.rows_.find(row_id);
                    if (found != panel.rows_.end())
                      static_cast<void>(open_with_default_handler(file_uri(found->second.path)));
                  });
-      add_button(id, row, kShowInFolderLabel, filled(texts_.download_show_in_folder, {{"name", row.name}}),
+      add_button(id, row, texts_.download_show_in_folder_button,
+                 filled(texts_.download_show_in_folder, {{"name", row.name}}),
                  [](DownloadPanel& panel, std::uint64_t row_id) {
                    const auto found = panel.rows_.find(row_id);
                    if (found != panel.rows_.end()) {
@@ -166,16 +167,16 @@ void DownloadPanel::set_buttons(std::uint64_t id, Row& row, DownloadState::Phase
       [[fallthrough]];
     case DownloadState::Phase::failed:
     case DownloadState::Phase::cancelled:
-      add_button(id, row, kCloseLabel, filled(texts_.download_close, {{"name", row.name}}),
+      add_button(id, row, texts_.download_close_button, filled(texts_.download_close, {{"name", row.name}}),
                  [](DownloadPanel& panel, std::uint64_t row_id) { panel.close(row_id); });
       break;
   }
   gtk_widget_show_all(row.buttons);
 }
 
-void DownloadPanel::add_button(std::uint64_t id, Row& row, const char* label, const std::string& spoken,
-                               void (*action)(DownloadPanel&, std::uint64_t)) {
-  GtkWidget* button = gtk_button_new_with_label(label);
+void DownloadPanel::add_button(std::uint64_t id, Row& row, const std::string& label,
+                               const std::string& spoken, void (*action)(DownloadPanel&, std::uint64_t)) {
+  GtkWidget* button = gtk_button_new_with_label(label.c_str());
   name_for_screen_readers(button, spoken);
   auto* what =
       new ButtonAction{this, id, action};  // NOLINT(cppcoreguidelines-owning-memory): freed with the button

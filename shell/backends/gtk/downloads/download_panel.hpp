@@ -30,8 +30,9 @@ class DownloadPanel {
   DownloadPanel(const DownloadPanel&) = delete;
   DownloadPanel& operator=(const DownloadPanel&) = delete;
 
-  // Shows download `id` as `state`; `cancel` stops it while it runs.
-  void show(std::uint64_t id, const DownloadState& state, std::function<void()> cancel);
+  // Shows download `id` as `state`, told by `line`; `cancel` stops it while it runs.
+  void show(std::uint64_t id, const DownloadState& state, const std::string& line,
+            std::function<void()> cancel);
 
  private:
   struct Row {
@@ -51,7 +52,7 @@ class DownloadPanel {
   static void on_stack_destroyed(GtkWidget* widget, gpointer self);
   Row& row_for(std::uint64_t id);
   void set_buttons(std::uint64_t id, Row& row, DownloadState::Phase phase);
-  void add_button(std::uint64_t id, Row& row, const char* label, const std::string& spoken,
+  void add_button(std::uint64_t id, Row& row, const std::string& label, const std::string& spoken,
                   void (*action)(DownloadPanel&, std::uint64_t));
   void close(std::uint64_t id);
   void show_newest();

@@ -7,7 +7,7 @@
 
 #include "downloads/download_panel.hpp"
 #include "downloads/download_question.hpp"
-#include "downloads/download_texts.hpp"
+#include "downloads/download_wording.hpp"
 #include "downloads/partial_files.hpp"
 #include "platform/active_window.hpp"
 #include "platform/signals.hpp"
@@ -31,7 +31,9 @@ bool user_sees(GtkWindow* window) {
 
 Downloads::Downloads(WebKitWebContext* context, platform::DownloadRules rules,
                      std::shared_ptr<SessionBus> bus)
-    : context_(context), rules_(std::move(rules)), notifier_(std::move(bus), rules_.sender_name) {
+    : context_(context),
+      rules_(std::move(rules)),
+      notifier_(std::move(bus), rules_.sender_name, rules_.texts.notice_action) {
   // What a previous run could not finish, killed or crashed, would otherwise stay for good.
   // Sweeping the folder reads every entry of it, so it waits until start-up is idle; the
   // partial files of this run's downloads are locked, and so safe from it meanwhile.
@@ -75,16 +77,16 @@ void Downloads::start(WebKitDownload* download) {
 
 void Downloads::report(std::uint64_t id, const DownloadJob& job, const DownloadState& state) {
   WebKitWebView* view = job.web_view();
+  const std::string line = download_line(rules_.texts, state);
   if (DownloadPanel* panel = DownloadPanel::of(view)) {
-    panel->show(id, state, [this, id] { cancel(id); });
+    panel->show(id, state, line, [this, id] { cancel(id); });
   }
   if (state.phase == DownloadState::Phase::running || view == nullptr) return;
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   if (GTK_IS_WINDOW(top) && !user_sees(GTK_WINDOW(top))) {
     const std::shared_ptr<GtkWindow> window(share_object(GTK_WINDOW(top)).release(), g_object_unref);
-    notifier_.notify(
-        {.title = notification_title(state), .body = download_sentence(state), .category = "transfer"},
-        [window](const std::string& /*activation_token*/) { gtk_window_present(window.get()); });
+    notifier_.notify({.title = notice_title(rules_.texts, state), .body = line, .category = "transfer"},
+                     [window](const std::string& /*activation_token*/) { gtk_window_present(window.get()); });
   }
 }
 

@@ -14,18 +14,18 @@ namespace {
 struct ModifierNames {
   Modifier modifier;
   std::string_view portal;
-  std::string_view french;
+  std::string KeyNames::*user;
 };
 
 // The order desktops print them in.
 constexpr std::array<ModifierNames, 4> kModifiers{{
-    {Modifier::control, "CTRL", "Ctrl"},
-    {Modifier::alt, "ALT", "Alt"},
-    {Modifier::shift, "SHIFT", "Maj"},
-    {Modifier::super, "LOGO", "Super"},
+    {Modifier::control, "CTRL", &KeyNames::control},
+    {Modifier::alt, "ALT", &KeyNames::alt},
+    {Modifier::shift, "SHIFT", &KeyNames::shift},
+    {Modifier::super, "LOGO", &KeyNames::super},
 }};
 
-std::string french_key_name(Key key) {
+std::string key_name(Key key, const KeyNames& names) {
   const auto index = static_cast<int>(key);
   if (key <= Key::z) {
     return {static_cast<char>('A' + index)};
@@ -38,30 +38,30 @@ std::string french_key_name(Key key) {
   }
   switch (key) {
     case Key::space:
-      return "Espace";
+      return names.space;
     case Key::enter:
-      return "Entrée";
+      return names.enter;
     case Key::escape:
-      return "Échap";
+      return names.escape;
     case Key::tab:
-      return "Tab";
+      return names.tab;
     case Key::backspace:
-      return "Retour arrière";
+      return names.backspace;
     default:
       return {};
   }
 }
 
-template <class Name>
-std::string joined(const Shortcut& shortcut, std::string_view ModifierNames::*field, Name key_name) {
+template <class ModifierName>
+std::string joined(const Shortcut& shortcut, ModifierName modifier_name, const std::string& key) {
   std::string text;
   for (const ModifierNames& names : kModifiers) {
     if (shortcut.modifiers.has(names.modifier)) {
-      text += names.*field;
+      text += modifier_name(names);
       text += '+';
     }
   }
-  return text + key_name(shortcut.key);
+  return text + key;
 }
 
 // Qt's code of a key: letters and digits are their upper-case ASCII, the rest Qt's own.
@@ -101,14 +101,15 @@ std::int32_t qt_key(Key key) {
 }  // namespace
 
 std::string portal_trigger(const Shortcut& shortcut) {
-  return joined(shortcut, &ModifierNames::portal, [](Key key) {
-    const char* name = XKeysymToString(keysym_for(key));
-    return std::string(name != nullptr ? name : "");
-  });
+  const char* key = XKeysymToString(keysym_for(shortcut.key));
+  return joined(
+      shortcut, [](const ModifierNames& names) { return names.portal; }, key != nullptr ? key : "");
 }
 
-std::string french_key_label(const Shortcut& shortcut) {
-  return joined(shortcut, &ModifierNames::french, french_key_name);
+std::string key_label(const Shortcut& shortcut, const KeyNames& names) {
+  return joined(
+      shortcut, [&names](const ModifierNames& modifier) { return names.*modifier.user; },
+      key_name(shortcut.key, names));
 }
 
 std::int32_t qt_key_code(const Shortcut& shortcut) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/shortcut.hpp"
+#include "shell/shortcut_texts.hpp"
 
 namespace shell::gtk {
 
@@ -13,8 +14,9 @@ namespace shell::gtk {
 // SHIFT and LOGO, then the key's keysym name, joined by "+" ("CTRL+ALT+q", "ALT+space").
 std::string portal_trigger(const Shortcut& shortcut);
 
-// The name a French-speaking user reads on the keys: "Alt+Espace", "Ctrl+Maj+Q".
-std::string french_key_label(const Shortcut& shortcut);
+// The combination as the user reads it on the keys, in the application's names for them:
+// "Alt+Space", "Ctrl+Shift+Q".
+std::string key_label(const Shortcut& shortcut, const KeyNames& names);
 
 // Qt's key code, in which KDE's shortcut service takes keys: the modifiers' bits and the
 // key's code together (Alt+Space is 0x08000020).

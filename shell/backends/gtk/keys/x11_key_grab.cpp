@@ -14,6 +14,7 @@
 
 #include "keys/keysyms.hpp"
 #include "keys/shortcut_spelling.hpp"
+#include "platform/text_pattern.hpp"
 #include "platform/x11_startup.hpp"
 #include "process/exception_wall.hpp"
 
@@ -58,14 +59,10 @@ unsigned find_num_lock_mask(Display* display) {
 
 }  // namespace
 
-Result<std::unique_ptr<KeyGrabber>> KeyGrabber::create(Fired fired) {
+Result<std::unique_ptr<KeyGrabber>> KeyGrabber::create(Fired fired, const ShortcutTexts& texts) {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) {
-    return make_error(
-        ErrorKind::unavailable,
-        "ce bureau n'offre aux applications aucun raccourci global (ni portail des raccourcis globaux, ni "
-        "session X11) ; pour ouvrir la fenêtre au clavier, créez dans les réglages du clavier du bureau un "
-        "raccourci personnalisé qui lance l'application : la lancer à nouveau ramène sa fenêtre");
+    return make_error(ErrorKind::unavailable, texts.none_offered);
   }
   return std::make_unique<KeyGrabber>(display, std::move(fired));
 }
@@ -110,7 +107,7 @@ void KeyGrabber::ungrab(const Grab& grab) const {
   gdk_x11_display_error_trap_pop_ignored(display_);
 }
 
-Status KeyGrabber::grab(const Shortcut& shortcut) {
+Status KeyGrabber::grab(const Shortcut& shortcut, const ShortcutTexts& texts) {
   if (std::any_of(grabs_.begin(), grabs_.end(),
                   [&](const Grab& held) { return held.shortcut == shortcut; })) {
     return {};
@@ -118,7 +115,7 @@ Status KeyGrabber::grab(const Shortcut& shortcut) {
   Display* x_display = GDK_DISPLAY_XDISPLAY(display_);
   const KeyCode keycode = XKeysymToKeycode(x_display, keysym_for(shortcut.key));
   if (keycode == 0) {
-    return make_error("le clavier n'a pas de touche pour " + french_key_label(shortcut));
+    return make_error(filled(texts.no_such_key, {{"key", key_label(shortcut, texts.keys)}}));
   }
   const Grab grab{shortcut, keycode, x_modifiers(shortcut.modifiers)};
   const Window root = GDK_WINDOW_XID(root_);
@@ -134,16 +131,9 @@ Status KeyGrabber::grab(const Shortcut& shortcut) {
   const int error = gdk_x11_display_error_trap_pop(display_);
   if (error != 0) {
     ungrab(grab);  // the combinations that did succeed must not stay held
-    const std::string key = french_key_label(shortcut);
-    if (error == BadAccess) {
-      return make_error(
-          key +
-          " est déjà pris par le bureau ou par une autre application ; libérez cette combinaison "
-          "dans les réglages du clavier du bureau ou du gestionnaire de fenêtres, puis relancez "
-          "l'application");
-    }
-    return make_error("le serveur X a refusé " + key + " (erreur X n° " + std::to_string(error) +
-                      ") ; relancez l'application pour réessayer");
+    const std::string key = key_label(shortcut, texts.keys);
+    if (error == BadAccess) return make_error(filled(texts.key_taken, {{"key", key}}));
+    return make_error(filled(texts.key_refused, {{"key", key}, {"error", std::to_string(error)}}));
   }
   grabs_.push_back(grab);
   return {};

@@ -11,6 +11,7 @@
 
 #include "shell/result.hpp"
 #include "shell/shortcut.hpp"
+#include "shell/shortcut_texts.hpp"
 
 namespace shell::gtk {
 
@@ -18,15 +19,16 @@ class KeyGrabber {
  public:
   using Fired = std::function<void(const Shortcut&, ShortcutState)>;
 
-  // Fails where the display is not an X11 one.
-  static Result<std::unique_ptr<KeyGrabber>> create(Fired fired);
+  // Fails where the display is not an X11 one, in the words of `texts`.
+  static Result<std::unique_ptr<KeyGrabber>> create(Fired fired, const ShortcutTexts& texts);
 
   KeyGrabber(GdkDisplay* display, Fired fired);
   ~KeyGrabber();
   KeyGrabber(const KeyGrabber&) = delete;
   KeyGrabber& operator=(const KeyGrabber&) = delete;
 
-  Status grab(const Shortcut& shortcut);
+  // A refusal is told in the words of `texts`.
+  Status grab(const Shortcut& shortcut, const ShortcutTexts& texts);
 
  private:
   struct Grab {

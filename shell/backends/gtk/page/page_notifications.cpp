@@ -75,7 +75,7 @@ PageNotifications::PageNotifications(WebKitWebView* view, platform::WindowEvents
       events_(events),
       activation_(std::move(activation)),
       icon_(spec.icon_name),
-      notifier_(std::move(bus), spec.sender_name) {
+      notifier_(std::move(bus), spec.sender_name, spec.texts.notice_action) {
   connect_signal(view_, "permission-request", &PageNotifications::on_permission_request, this);
   connect_signal(view_, "show-notification", &PageNotifications::on_show_notification, this);
   connect_signal(view_, "query-permission-state", &PageNotifications::on_query_permission_state, this);

@@ -49,34 +49,34 @@ void SystemShortcuts::register_elsewhere(const platform::ShortcutSpec& spec,
     }
   }
   if (!portal_shortcuts_) {
-    done(grab_key(spec.shortcut));
+    done(grab_key(spec));
     return;
   }
   portal_shortcuts_->when_known([this, spec, done = std::move(done)](bool offered) mutable {
     if (offered) {
       // A portal that refuses or fails is not the last word where X11 is there: the key
       // grab may still get the combination, and only its failure is then worth telling.
-      portal_shortcuts_->bind(spec, [this, shortcut = spec.shortcut, done = std::move(done)](Status bound) {
+      portal_shortcuts_->bind(spec, [this, spec, done = std::move(done)](Status bound) {
         if (!bound && GDK_IS_X11_DISPLAY(gdk_display_get_default()) != FALSE) {
-          bound = grab_key(shortcut);
+          bound = grab_key(spec);
         }
         done(std::move(bound));
       });
     } else {
-      done(grab_key(spec.shortcut));
+      done(grab_key(spec));
     }
   });
 }
 
-Status SystemShortcuts::grab_key(const Shortcut& shortcut) {
+Status SystemShortcuts::grab_key(const platform::ShortcutSpec& spec) {
   if (!key_grabber_) {
-    auto grabber = KeyGrabber::create(fired_);
+    auto grabber = KeyGrabber::create(fired_, spec.texts);
     if (!grabber) {
       return grabber.error();
     }
     key_grabber_ = std::move(grabber.value());
   }
-  return key_grabber_->grab(shortcut);
+  return key_grabber_->grab(spec.shortcut, spec.texts);
 }
 
 }  // namespace shell::gtk

@@ -26,7 +26,7 @@ class SystemShortcuts {
 
  private:
   void register_elsewhere(const platform::ShortcutSpec& spec, std::function<void(Status)> done);
-  Status grab_key(const Shortcut& shortcut);
+  Status grab_key(const platform::ShortcutSpec& spec);
 
   std::shared_ptr<SessionBus> bus_;
   Fired fired_;

@@ -5,6 +5,7 @@
 #include "downloads/download_figures.hpp"
 #include "platform/owned.hpp"
 #include "platform/signals.hpp"
+#include "platform/text_pattern.hpp"
 #include "process/exception_wall.hpp"
 
 namespace shell::gtk {

@@ -268,6 +268,10 @@ std::vector<std::string> Desktop::opened_uris() const {
   return state_->opened_uris;
 }
 
+const std::optional<platform::WebSession>& Desktop::web_session() const {
+  return state_->web_session;
+}
+
 std::optional<int> Desktop::exit_code() const {
   return state_->exit_code;
 }

@@ -70,6 +70,7 @@ struct DesktopState {
   bool answer_shortcuts_later = false;
   std::deque<std::pair<Shortcut, std::function<void(Status)>>> unanswered_shortcuts;
   std::vector<std::string> opened_uris;
+  std::optional<platform::WebSession> web_session;
   std::function<void(platform::ActivationRequest)> activated;  // once the shell offers activation
   std::string pending_activation_token;  // while a request is handled, for the window it shows
   std::optional<int> exit_code;

@@ -53,8 +53,10 @@ class SimPlatform final : public platform::Platform {
   [[nodiscard]] bool is_main_thread() const override { return desktop_.loop.is_loop_thread(); }
 
   // The folders name a per-run identifier in tests, so the log leaves them out.
-  Status set_web_session(platform::WebSession /*session*/) override {
-    return desktop_.request({}, "set_web_session");
+  Status set_web_session(platform::WebSession session) override {
+    Status status = desktop_.request({}, "set_web_session");
+    if (status) desktop_.web_session = std::move(session);
+    return status;
   }
 
   Status register_local_scheme(std::string scheme,

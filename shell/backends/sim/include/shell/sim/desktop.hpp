@@ -165,6 +165,8 @@ class Desktop {
   // Every registration asked for, granted or not, with its description.
   [[nodiscard]] std::vector<platform::ShortcutSpec> shortcut_requests() const;
   [[nodiscard]] std::vector<std::string> opened_uris() const;
+  // The web session the shell handed over, with its download rules; nothing before.
+  [[nodiscard]] const std::optional<platform::WebSession>& web_session() const;
   [[nodiscard]] std::optional<int> exit_code() const;  // the code of the last quit()
 
  private:
