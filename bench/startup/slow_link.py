@@ -56,8 +56,17 @@ def _open_tun(name):
     return tun
 
 
-def _delay(source, target, one_way, stop):
-    """Hands every packet read from `source` to `target` `one_way` seconds later, in order."""
+def _opens_connection(packet):
+    """Whether an IPv4 packet is a TCP SYN without ACK: a connection's first packet."""
+    if len(packet) < 20 or packet[0] >> 4 != 4 or packet[9] != socket.IPPROTO_TCP:
+        return False
+    flags_at = (packet[0] & 0x0F) * 4 + 13
+    return len(packet) > flags_at and packet[flags_at] & 0x12 == 0x02
+
+
+def _delay(source, target, one_way, stop, syns):
+    """Hands every packet read from `source` to `target` `one_way` seconds later, in order,
+    noting in `syns` when each connection's first packet arrived."""
     queue = collections.deque()
     while not stop.is_set():
         timeout = 0.2 if not queue else max(0.0, queue[0][0] - time.monotonic())
@@ -65,7 +74,11 @@ def _delay(source, target, one_way, stop):
         if readable:
             with contextlib.suppress(BlockingIOError):
                 while True:
-                    queue.append((time.monotonic() + one_way, os.read(source, 65536)))
+                    packet = os.read(source, 65536)
+                    arrived = time.monotonic()
+                    if syns is not None and _opens_connection(packet):
+                        syns.append(arrived)
+                    queue.append((arrived + one_way, packet))
         now = time.monotonic()
         while queue and queue[0][0] <= now:
             with contextlib.suppress(OSError):  # a full or downed device drops, as a wire would
@@ -83,6 +96,7 @@ class SlowLink:
         self._stop = threading.Event()
         self._threads = []
         self._fds = []
+        self._syns = []
         # A process that only holds the far namespace; it ends with the link.
         self._holder = subprocess.Popen(["unshare", "--net", "--", "sleep", "infinity"])
         try:
@@ -98,8 +112,9 @@ class SlowLink:
             self._ip(["addr", "add", f"{SERVER_ADDRESS}/30", "dev", self.device], far=True)
             self._ip(["link", "set", self.device, "up"], far=True)
             one_way = rtt_ms / 2000.0
-            for source, target in ((near, far), (far, near)):
-                thread = threading.Thread(target=_delay, args=(source, target, one_way, self._stop), daemon=True)
+            for source, target, syns in ((near, far, self._syns), (far, near, None)):
+                thread = threading.Thread(target=_delay, args=(source, target, one_way, self._stop, syns),
+                                          daemon=True)
                 thread.start()
                 self._threads.append(thread)
         except BaseException:
@@ -152,6 +167,12 @@ class SlowLink:
             return listener
 
         return self.in_far_namespace(open_listener)
+
+    def syn_times(self):
+        """time.monotonic() of every connection opened towards the far side so far, at the
+        moment its SYN reached the hub (the sender's side of the link): a capture's first
+        SYN without a capture tool."""
+        return list(self._syns)
 
     def far_command(self, argv):
         """argv run in the far namespace (a server of another program, a capture)."""
@@ -255,7 +276,8 @@ def main():
         done = time.monotonic()
         server.join()
         listener.close()
-        print(f"TCP {1000 * (connected - began):.1f} ms, TLS {1000 * (secured - connected):.1f} ms, "
+        syn = 1000 * (link.syn_times()[0] - began)
+        print(f"SYN at {syn:.1f} ms, TCP {1000 * (connected - began):.1f} ms, TLS {1000 * (secured - connected):.1f} ms, "
               f"request {1000 * (done - secured):.1f} ms, answer {answer.split(b' ')[1].decode()}")
 
 
