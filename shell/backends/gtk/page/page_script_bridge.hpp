@@ -1,8 +1,8 @@
 #pragma once
 
 // A script of the shell's own in a web view's pages, and the handler that hears what it
-// posts. It runs in a world of its own, so the page's scripts can neither see it nor post in
-// its name. The handler is named once, here: the script posts with `post(message)`, which the
+// posts. It runs in an isolated world of the shell's, so the page's scripts can neither see
+// it nor post in its name. The handler is named once, here: the script posts with `post(message)`, which the
 // bridge binds to that handler, and the registration and the signal use the same name.
 
 #include <functional>

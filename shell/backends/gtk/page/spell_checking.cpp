@@ -4,15 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "page/web_view.hpp"
+
 namespace shell::gtk {
 namespace {
 
 // The focus target as the page has it, inside open shadow trees too. A field in a closed one
 // shows its host instead, so the first edit anywhere counts as well. Once per frame, and in
-// every frame (editors often live in one), which the shell's main world must not: so a world
-// of its own.
+// every frame (editors often live in one), where the shell's other scripts do not run. It
+// lives in the shell's world all the same and posts only to its own handler, never on the
+// channel that takes that world for the top frame: a world of its own would cost more than
+// the listener, since with two isolated worlds holding scripts the web process of an idle
+// page collected garbage every few seconds (100 to 300 wake-ups a minute against 25).
 constexpr PageScript kScript{
-    "shell-spelling", "shellSpelling",
+    WebView::kShellWorldName, "shellSpelling",
     "function on(){removeEventListener('focusin',focused,true);removeEventListener('beforeinput',on,true);"
     "post('');}"
     "function focused(e){var t=e.composedPath()[0];"
