@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,12 @@ void flush_folder(const fs::path& folder) {
   if (descriptor) ::fsync(descriptor->get());
 }
 
+// A rename that `to` stopped by existing failed for no fault: that name is taken.
+Result<bool> taken_or_failed(int code, const fs::path& from, const fs::path& to) {
+  if (code == EEXIST) return false;
+  return system_error("cannot rename " + from.string() + " to " + to.string(), code);
+}
+
 }  // namespace
 
 Result<Descriptor> open_file(const fs::path& path, int flags, mode_t mode) {
@@ -117,6 +124,18 @@ Status replace_file(const fs::path& file, std::string_view content, mode_t mode)
   }
   flush_folder(file.parent_path());
   return {};
+}
+
+Result<bool> rename_without_replacing(const fs::path& from, const fs::path& to) {
+#ifdef __linux__
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return taken_or_failed(errno, from, to);
+#endif
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  return taken_or_failed(errno, from, to);
 }
 
 void remove_stale_temporaries(const fs::path& file) {

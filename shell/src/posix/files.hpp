@@ -37,6 +37,11 @@ Result<std::string> read_regular_file(const std::filesystem::path& file, std::si
 // failure nothing new is left behind. The folder must exist.
 Status replace_file(const std::filesystem::path& file, std::string_view content, mode_t mode);
 
+// Renames `from` to `to` unless an entry named `to` exists: true once renamed, false when
+// the name is taken. File systems without no-replace renames get a hard link and an unlink,
+// which is as safe.
+Result<bool> rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Removes the temporary files that writers of `file` left when they were killed between
 // creating and renaming them: those whose writer no longer runs. Failures are ignored, since
 // a leftover only takes a little room.

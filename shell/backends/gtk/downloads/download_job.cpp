@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -21,23 +19,6 @@ namespace shell::gtk {
 namespace {
 
 constexpr mode_t kNewFolder = 0755;  // reduced by the file-creation mask, as any program's
-
-// Moves `from` to `to` unless `to` exists. File systems without no-replace renames get a
-// hard link and an unlink, which is as safe.
-platform::NameClaim move_without_replacing(const std::string& from, const std::string& to, int& error) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return platform::NameClaim::claimed;
-  }
-  if (errno == EINVAL || errno == ENOSYS) {
-    if (::link(from.c_str(), to.c_str()) == 0) {
-      ::unlink(from.c_str());
-      return platform::NameClaim::claimed;
-    }
-  }
-  if (errno == EEXIST) return platform::NameClaim::taken;
-  error = errno;
-  return platform::NameClaim::failed;
-}
 
 // WebKit's own suggestion is empty when `filename*` does not decode, though the header
 // names a fallback, so the header is read again by the shell's rules.
@@ -165,15 +146,12 @@ void DownloadJob::on_finished(WebKitDownload* /*download*/, gpointer self) {
 }
 
 void DownloadJob::take_final_name() {
-  int error = 0;
-  const std::string temporary = temporary_path_;
-  const auto claimed = rules_.claim_name(state_.name, [&](const std::string& candidate) {
-    return move_without_replacing(temporary, rules_.folder + "/" + candidate, error);
-  });
+  const Result<std::string> claimed = rules_.give_final_name(temporary_path_, state_.name);
   if (!claimed) {
     remove_partial_file();
     state_.phase = DownloadState::Phase::failed;
-    state_.reason = error != 0 ? folder_refused(rules_.folder, error) : no_free_name();
+    const std::optional<int> code = claimed.error().system_code;
+    state_.reason = code ? folder_refused(rules_.folder, *code) : no_free_name();
     return;
   }
   temporary_path_.clear();
