@@ -11,7 +11,7 @@ shell::Status create_main_window(const shell::AppHandle& app, const url::Url& ap
   NavigationPolicy policy(app, app_address);
   const std::string script = bridge_script(app_address.origin(), app.config().version, kPlatformName);
 
-  auto window = shell::WindowBuilder(app, std::string(kMainWindowLabel), app_address)
+  SHELL_TRY(shell::WindowBuilder(app, std::string(kMainWindowLabel), app_address)
                     .title("Uxa")
                     .initialization_script_for_top_frame(script)
                     .on_navigation(std::move(policy))
@@ -20,8 +20,7 @@ shell::Status create_main_window(const shell::AppHandle& app, const url::Url& ap
                     .visible(!launched_at_login)
                     .texts(main_window_texts(app_address))
                     .desktop_notifications(true)
-                    .build();
-  if (!window) return window.error();
+                    .build());
   return {};
 }
 

@@ -76,9 +76,7 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(const Sta
   }
   static unsigned serial = 0;
   auto item = std::make_unique<StatusNotifierItem>(std::move(connection), spec, ++serial);
-  if (Status exported = item->export_object(); !exported) {
-    return exported.error();
-  }
+  SHELL_TRY(item->export_object());
   return item;
 }
 

@@ -22,11 +22,7 @@ Result<std::unique_ptr<platform::NativeTray>> Tray::create(const platform::TrayS
                                          spec.icon_name,
                                          spec.menu_on_left_click,
                                          tray->menu_ ? tray->menu_->root() : nullptr};
-  auto notifier = StatusNotifierItem::create(notifier_spec);
-  if (!notifier) {
-    return notifier.error();
-  }
-  tray->notifier_ = std::move(notifier.value());
+  tray->notifier_ = SHELL_TRY(StatusNotifierItem::create(notifier_spec));
   return std::unique_ptr<platform::NativeTray>(std::move(tray));
 }
 

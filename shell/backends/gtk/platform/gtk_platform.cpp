@@ -115,12 +115,9 @@ Status GtkPlatform::set_web_session(platform::WebSession session) {
 
 Status GtkPlatform::register_local_scheme(
     std::string scheme, std::function<platform::LocalResponse(std::string_view path)> serve) {
-  auto registered = LocalScheme::create(std::move(scheme), std::move(serve));
-  if (!registered) {
-    return registered.error();
-  }
-  registered.value()->serve_on(views_context());
-  schemes_.push_back(std::move(registered.value()));
+  std::unique_ptr<LocalScheme> registered = SHELL_TRY(LocalScheme::create(std::move(scheme), std::move(serve)));
+  registered->serve_on(views_context());
+  schemes_.push_back(std::move(registered));
   return {};
 }
 
@@ -224,12 +221,8 @@ void GtkPlatform::register_shortcut(const platform::ShortcutSpec& spec, std::fun
 
 Status GtkPlatform::grab_key(const Shortcut& shortcut) {
   if (!key_grabber_) {
-    auto grabber = KeyGrabber::create(
-        [this](const Shortcut& fired, ShortcutState state) { shortcut_fired(fired, state); });
-    if (!grabber) {
-      return grabber.error();
-    }
-    key_grabber_ = std::move(grabber.value());
+    key_grabber_ = SHELL_TRY(KeyGrabber::create(
+        [this](const Shortcut& fired, ShortcutState state) { shortcut_fired(fired, state); }));
   }
   return key_grabber_->grab(shortcut);
 }
@@ -239,18 +232,14 @@ Status GtkPlatform::offer_activation(std::string_view identifier,
   if (application_service_) {
     return make_error("the application is already offered to launchers");
   }
-  auto service =
+  application_service_ = SHELL_TRY(
       ApplicationService::offer(identifier, [pending = pending_activation_, activated = std::move(activated)](
                                                 platform::ActivationRequest request) mutable {
         pending->keep(request.activation_token);
         call_guarded("the activation handler", [&] { activated(std::move(request)); });
         // A request that brought nothing forward leaves no token for an unrelated one.
         static_cast<void>(pending->take());
-      });
-  if (!service) {
-    return service.error();
-  }
-  application_service_ = std::move(service.value());
+      }));
   return {};
 }
 

@@ -31,17 +31,13 @@ int logical_dimension(double logical) {
 Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(
     const platform::WindowSpec& spec, platform::WindowEvents& events, WebKitWebContext* context,
     std::shared_ptr<PendingActivation> activation) {
-  auto web_view = WebView::create(spec, events, context, activation);
-  if (!web_view) {
-    return web_view.error();
-  }
+  std::unique_ptr<WebView> web_view = SHELL_TRY(WebView::create(spec, events, context, activation));
   // The page loads before the window is built and presented: the load starts the web
   // process, which then comes up while GTK realizes and maps the window, instead of after.
   // Nothing the window adds to the view reacts to the load before the loop runs again. The
   // initial address is put to the navigation hook like every other.
-  web_view.value()->load(spec.url);
-  auto window =
-      std::make_unique<GtkNativeWindow>(std::move(web_view.value()), spec, events, std::move(activation));
+  web_view->load(spec.url);
+  auto window = std::make_unique<GtkNativeWindow>(std::move(web_view), spec, events, std::move(activation));
   window->apply(spec);
   return std::unique_ptr<platform::NativeWindow>(std::move(window));
 }
