@@ -47,7 +47,7 @@ platform::WebSession web_session_for(const Config& config) {
     return content_disposition_file_name(received_header_bytes(header));
   };
   session.downloads.give_final_name = [folder = session.downloads.folder](const std::string& partial,
-                                                                         std::string_view name) {
+                                                                          std::string_view name) {
     return web_data::give_final_name(partial, folder, name);
   };
   session.downloads.sender_name = config.product_name;

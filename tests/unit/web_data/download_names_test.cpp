@@ -141,10 +141,11 @@ INSTANTIATE_TEST_SUITE_P(Folders, FirstClaimedName, ::testing::Values(
 
 TEST(FirstClaimedName, StopsAtAFolderThatRefusesWithItsCause) {
   int offers = 0;
-  const Result<std::string> claimed = first_claimed_name("photo.jpg", [&](const std::string&) -> Result<bool> {
-    ++offers;
-    return system_error("cannot rename", EROFS);
-  });
+  const Result<std::string> claimed =
+      first_claimed_name("photo.jpg", [&](const std::string&) -> Result<bool> {
+        ++offers;
+        return system_error("cannot rename", EROFS);
+      });
   ASSERT_FALSE(claimed);
   EXPECT_EQ(claimed.error().system_code, EROFS);
   EXPECT_EQ(offers, 1);

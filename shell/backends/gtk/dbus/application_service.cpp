@@ -100,10 +100,11 @@ Result<std::unique_ptr<ApplicationService>> ApplicationService::offer(std::strin
 
   static const GDBusInterfaceVTable kVtable{&ApplicationService::on_method_call, nullptr, nullptr, {}};
   const std::string path = object_path_for(identifier);
-  service->object_registration_ = g_dbus_connection_register_object(service->connection_.get(), path.c_str(),
+  service->object_ = ExportedObject(
+      service->connection_.get(), g_dbus_connection_register_object(service->connection_.get(), path.c_str(),
                                                                     application_interface_info(), &kVtable,
-                                                                    service.get(), nullptr, &failure);
-  if (service->object_registration_ == 0) {
+                                                                    service.get(), nullptr, &failure));
+  if (!service->object_.held()) {
     return make_error("the application could not be offered to launchers: " +
                       take_error_message(failure, "unknown error"));
   }
@@ -127,14 +128,13 @@ Result<std::unique_ptr<ApplicationService>> ApplicationService::offer(std::strin
 ApplicationService::ApplicationService(OwnedObject<GDBusConnection> connection, Activated activated)
     : connection_(std::move(connection)), activated_(std::move(activated)) {}
 
+// The name goes first, and the object after it with its owner: a launcher that finds the
+// name finds the object behind it.
 ApplicationService::~ApplicationService() {
   if (!name_.empty()) {
     g_dbus_connection_call(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                            "org.freedesktop.DBus", "ReleaseName", g_variant_new("(s)", name_.c_str()),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-  }
-  if (object_registration_ != 0) {
-    g_dbus_connection_unregister_object(connection_.get(), object_registration_);
   }
 }
 

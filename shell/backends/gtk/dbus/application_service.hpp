@@ -13,6 +13,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/held_ids.hpp"
 #include "platform/owned.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
@@ -42,7 +43,7 @@ class ApplicationService {
 
   OwnedObject<GDBusConnection> connection_;
   Activated activated_;
-  guint object_registration_ = 0;
+  ExportedObject object_;
   std::string name_;  // asked for on the bus, so given up at the end
 };
 

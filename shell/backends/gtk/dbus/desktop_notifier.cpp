@@ -35,9 +35,10 @@ DesktopNotifier::DesktopNotifier(std::string application_name)
   if (!bus_) return;
   // From the service alone: any program on the bus may send these signals, and a click
   // brings a window forward and tells its page.
-  subscription_ = g_dbus_connection_signal_subscribe(bus_.get(), kService, kInterface, nullptr, kPath,
-                                                     nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                     &DesktopNotifier::on_signal, this, nullptr);
+  subscription_ =
+      Subscription(bus_.get(), g_dbus_connection_signal_subscribe(
+                                   bus_.get(), kService, kInterface, nullptr, kPath, nullptr,
+                                   G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifier::on_signal, this, nullptr));
   // Whether bodies are read as markup decides whether they are escaped; no answer (no
   // server yet) leaves them escaped, the side on which nothing of the text is lost to tags.
   g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "GetCapabilities", nullptr,
@@ -47,7 +48,6 @@ DesktopNotifier::DesktopNotifier(std::string application_name)
 
 DesktopNotifier::~DesktopNotifier() {
   g_cancellable_cancel(cancellable_.get());
-  if (bus_) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
 }
 
 void DesktopNotifier::on_capabilities(GObject* connection, GAsyncResult* result, gpointer self) {

@@ -12,6 +12,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/held_ids.hpp"
 #include "platform/owned.hpp"
 
 namespace shell::gtk {
@@ -58,7 +59,7 @@ class DesktopNotifier {
 
   std::string application_name_;
   OwnedObject<GDBusConnection> bus_;
-  guint subscription_ = 0;
+  Subscription subscription_;
   OwnedObject<GCancellable> cancellable_;  // ends the replies still on their way
   bool body_markup_ = true;                // until the server says otherwise, escape
   NoticeId next_notice_ = 1;

@@ -100,39 +100,30 @@ StatusNotifierItem::StatusNotifierItem(OwnedObject<GDBusConnection> connection,
 
 StatusNotifierItem::~StatusNotifierItem() {
   cancel_registration();
-  if (host_subscription_ != 0) {
-    g_dbus_connection_signal_unsubscribe(connection_.get(), host_subscription_);
-  }
-  if (watcher_watch_ != 0) {
-    g_bus_unwatch_name(watcher_watch_);
-  }
-  if (name_owner_ != 0) {
-    g_bus_unown_name(name_owner_);
-  }
-  if (object_registration_ != 0) {
-    g_dbus_connection_unregister_object(connection_.get(), object_registration_);
-  }
 }
 
 Status StatusNotifierItem::export_object() {
   static const GDBusInterfaceVTable kVtable{
       &StatusNotifierItem::on_method_call, &StatusNotifierItem::on_get_property, nullptr, {}};
   GError* failure = nullptr;
-  object_registration_ = g_dbus_connection_register_object(
-      connection_.get(), object_path_.c_str(), item_interface_info(), &kVtable, this, nullptr, &failure);
-  if (object_registration_ == 0) {
+  object_ = ExportedObject(connection_.get(), g_dbus_connection_register_object(
+                                                  connection_.get(), object_path_.c_str(),
+                                                  item_interface_info(), &kVtable, this, nullptr, &failure));
+  if (!object_.held()) {
     return make_error("the tray icon could not be published: " +
                       take_error_message(failure, "unknown error"));
   }
-  name_owner_ =
+  owned_name_ = OwnedBusName(
       g_bus_own_name_on_connection(connection_.get(), bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                   &StatusNotifierItem::on_name_acquired, nullptr, this, nullptr);
-  watcher_watch_ = g_bus_watch_name_on_connection(
+                                   &StatusNotifierItem::on_name_acquired, nullptr, this, nullptr));
+  watcher_watch_ = NameWatch(g_bus_watch_name_on_connection(
       connection_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-      &StatusNotifierItem::on_watcher_appeared, &StatusNotifierItem::on_watcher_vanished, this, nullptr);
-  host_subscription_ = g_dbus_connection_signal_subscribe(
-      connection_.get(), nullptr, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath, nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE, &StatusNotifierItem::on_host_registered, this, nullptr);
+      &StatusNotifierItem::on_watcher_appeared, &StatusNotifierItem::on_watcher_vanished, this, nullptr));
+  host_subscription_ = Subscription(
+      connection_.get(),
+      g_dbus_connection_signal_subscribe(
+          connection_.get(), nullptr, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath, nullptr,
+          G_DBUS_SIGNAL_FLAGS_NONE, &StatusNotifierItem::on_host_registered, this, nullptr));
   return {};
 }
 
@@ -201,21 +192,18 @@ void StatusNotifierItem::on_registered(GObject* connection, GAsyncResult* result
   item->retry_delay_ms_ = item->retry_delay_ms_ == 0
                               ? kFirstRetryDelayMs
                               : std::min(item->retry_delay_ms_ * 2, kLongestRetryDelayMs);
-  item->retry_source_ = g_timeout_add(item->retry_delay_ms_, &StatusNotifierItem::on_retry, item);
+  item->retry_source_ = attach_source(g_timeout_source_new(item->retry_delay_ms_), G_PRIORITY_DEFAULT,
+                                      &StatusNotifierItem::on_retry, item);
 }
 
 gboolean StatusNotifierItem::on_retry(gpointer self) {
   auto* item = static_cast<StatusNotifierItem*>(self);
-  item->retry_source_ = 0;
   item->register_with_watcher();
   return G_SOURCE_REMOVE;
 }
 
 void StatusNotifierItem::cancel_registration() {
-  if (retry_source_ != 0) {
-    g_source_remove(retry_source_);
-    retry_source_ = 0;
-  }
+  retry_source_.reset();
   if (pending_call_) {
     g_cancellable_cancel(pending_call_.get());
     pending_call_.reset();

@@ -15,6 +15,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/held_ids.hpp"
 #include "platform/owned.hpp"
 #include "shell/config.hpp"
 #include "shell/result.hpp"
@@ -76,14 +77,15 @@ class StatusNotifierItem {
   std::string menu_path_;
   OwnedVariant pixmaps_;
   OwnedObject<DbusmenuServer> menu_server_;
-  guint object_registration_ = 0;
-  guint name_owner_ = 0;
-  guint watcher_watch_ = 0;
-  guint host_subscription_ = 0;
+  // Let go of in the reverse order: the name goes before the object that hosts find by it.
+  ExportedObject object_;
+  OwnedBusName owned_name_;
+  NameWatch watcher_watch_;
+  Subscription host_subscription_;
   bool name_acquired_ = false;
   bool watcher_present_ = false;
   OwnedObject<GCancellable> pending_call_;  // the registration awaiting its reply
-  guint retry_source_ = 0;
+  OwnedSource retry_source_;
   guint retry_delay_ms_ = 0;
   std::string activation_token_;
   gint64 activation_token_time_ = 0;  // monotonic, when the token came

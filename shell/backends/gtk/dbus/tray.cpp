@@ -35,17 +35,10 @@ Tray::Tray(std::string id, std::shared_ptr<DbusMenu> menu, Chosen chosen)
     if (item->spec().kind == platform::MenuItemSpec::Kind::separator) {
       continue;
     }
-    auto binding = std::make_unique<Binding>(Binding{this, item, 0});
-    binding->handler = connect_signal(item->native(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                                      &Tray::on_item_activated, binding.get());
+    auto binding = std::make_unique<Binding>(Binding{this, item, SignalHandlers(item->native())});
+    binding->signals.connect(DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, &Tray::on_item_activated,
+                             binding.get());
     bindings_.push_back(std::move(binding));
-  }
-}
-
-Tray::~Tray() {
-  notifier_.reset();
-  for (const auto& binding : bindings_) {
-    g_signal_handler_disconnect(binding->item->native(), binding->handler);
   }
 }
 

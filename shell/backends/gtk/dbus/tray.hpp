@@ -13,6 +13,7 @@
 
 #include "dbus/menu_items.hpp"
 #include "dbus/status_notifier.hpp"
+#include "platform/signals.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
@@ -26,7 +27,7 @@ class Tray final : public platform::NativeTray {
   static Result<std::unique_ptr<platform::NativeTray>> create(const platform::TraySpec& spec, Chosen chosen);
 
   Tray(std::string id, std::shared_ptr<DbusMenu> menu, Chosen chosen);
-  ~Tray() override;
+  ~Tray() override = default;
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
 
@@ -34,7 +35,7 @@ class Tray final : public platform::NativeTray {
   struct Binding {
     Tray* tray;
     std::shared_ptr<DbusMenuItem> item;
-    gulong handler = 0;
+    SignalHandlers signals;
   };
 
   static void on_item_activated(DbusmenuMenuitem* native, guint timestamp, gpointer binding);

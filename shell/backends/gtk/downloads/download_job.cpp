@@ -41,14 +41,15 @@ DownloadJob::DownloadJob(WebKitDownload* download, const platform::DownloadRules
   // Until the response names the file, the address does: a download can fail before that.
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download_.get()));
   state_.name = rules_.file_name(uri != nullptr ? uri : "");
-  connect_signal(download_.get(), "decide-destination", &DownloadJob::on_decide_destination, this);
-  connect_signal(download_.get(), "received-data", &DownloadJob::on_received_data, this);
-  connect_signal(download_.get(), "failed", &DownloadJob::on_failed, this);
-  connect_signal(download_.get(), "finished", &DownloadJob::on_finished, this);
+  download_signals_.connect("decide-destination", &DownloadJob::on_decide_destination, this);
+  download_signals_.connect("received-data", &DownloadJob::on_received_data, this);
+  download_signals_.connect("failed", &DownloadJob::on_failed, this);
+  download_signals_.connect("finished", &DownloadJob::on_finished, this);
 }
 
 DownloadJob::~DownloadJob() {
-  g_signal_handlers_disconnect_by_data(download_.get(), this);
+  // First: the cancel below makes WebKit report a failure, which this job must not hear.
+  download_signals_.disconnect();
   if (!ended_) webkit_download_cancel(download_.get());
   remove_partial_file();
 }

@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/owned.hpp"
+#include "platform/signals.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
@@ -56,6 +57,7 @@ class DownloadJob {
   void publish();
 
   OwnedObject<WebKitDownload> download_;
+  SignalHandlers download_signals_{download_.get()};
   const platform::DownloadRules& rules_;
   Report report_;
   Done done_;

@@ -12,6 +12,8 @@
 
 #include "dbus/desktop_notifier.hpp"
 #include "downloads/download_job.hpp"
+#include "platform/held_ids.hpp"
+#include "platform/signals.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
@@ -20,7 +22,7 @@ class Downloads {
  public:
   Downloads(WebKitWebContext* context, platform::DownloadRules rules);
   // Downloads still running stop here and leave no partial file.
-  ~Downloads();
+  ~Downloads() = default;
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
@@ -36,7 +38,8 @@ class Downloads {
   DesktopNotifier notifier_;
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, std::unique_ptr<DownloadJob>> jobs_;
-  guint clean_up_source_ = 0;  // pending until the folder has been swept once
+  OwnedSource clean_up_source_;  // pending until the folder has been swept once
+  SignalHandlers context_signals_{context_};
 };
 
 }  // namespace shell::gtk

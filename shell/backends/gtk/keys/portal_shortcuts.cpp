@@ -104,22 +104,20 @@ PortalShortcuts::PortalShortcuts(OwnedObject<GDBusConnection> connection, Fired 
     : connection_(std::move(connection)),
       cancellable_(g_cancellable_new()),
       fired_(std::move(fired)),
-      request_prefix_(request_prefix(connection_.get())) {
-  activated_subscription_ = g_dbus_connection_signal_subscribe(
-      connection_.get(), kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::on_shortcut_signal, this, nullptr);
-  deactivated_subscription_ = g_dbus_connection_signal_subscribe(
-      connection_.get(), kPortalName, kShortcutsInterface, "Deactivated", kPortalPath, nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::on_shortcut_signal, this, nullptr);
-}
+      request_prefix_(request_prefix(connection_.get())),
+      activated_subscription_(
+          connection_.get(),
+          g_dbus_connection_signal_subscribe(connection_.get(), kPortalName, kShortcutsInterface, "Activated",
+                                             kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                             &PortalShortcuts::on_shortcut_signal, this, nullptr)),
+      deactivated_subscription_(
+          connection_.get(),
+          g_dbus_connection_signal_subscribe(connection_.get(), kPortalName, kShortcutsInterface,
+                                             "Deactivated", kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                             &PortalShortcuts::on_shortcut_signal, this, nullptr)) {}
 
 PortalShortcuts::~PortalShortcuts() {
   g_cancellable_cancel(cancellable_.get());
-  for (const auto& [path, request] : requests_) {
-    g_dbus_connection_signal_unsubscribe(connection_.get(), request.subscription);
-  }
-  g_dbus_connection_signal_unsubscribe(connection_.get(), activated_subscription_);
-  g_dbus_connection_signal_unsubscribe(connection_.get(), deactivated_subscription_);
 }
 
 void PortalShortcuts::when_known(std::function<void(bool offered)> answer) {
@@ -211,7 +209,7 @@ void PortalShortcuts::request(const char* method,
   const std::string token = "shell_" + std::to_string(++next_token_);
   const std::string expected = request_prefix_ + token;
   // Listen before calling: the answer may come before the method's reply.
-  await_response(expected, Request{0, std::move(answered), std::move(failed)});
+  await_response(expected, Request{{}, std::move(answered), std::move(failed)});
   const std::string interface_method = std::string(kShortcutsInterface) + "." + method;
   call(interface_method.c_str(), parameters(token), G_VARIANT_TYPE("(o)"),
        [this, expected](GVariant* reply, const GError* error) {
@@ -237,18 +235,16 @@ void PortalShortcuts::request(const char* method,
 }
 
 void PortalShortcuts::await_response(const std::string& path, Request request) {
-  request.subscription = g_dbus_connection_signal_subscribe(
-      connection_.get(), kPortalName, kRequestInterface, "Response", path.c_str(), nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::on_response, this, nullptr);
+  request.subscription =
+      Subscription(connection_.get(),
+                   g_dbus_connection_signal_subscribe(
+                       connection_.get(), kPortalName, kRequestInterface, "Response", path.c_str(), nullptr,
+                       G_DBUS_SIGNAL_FLAGS_NONE, &PortalShortcuts::on_response, this, nullptr));
   requests_[path] = std::move(request);
 }
 
 void PortalShortcuts::forget_request(const std::string& path) {
-  const auto pending = requests_.find(path);
-  if (pending != requests_.end()) {
-    g_dbus_connection_signal_unsubscribe(connection_.get(), pending->second.subscription);
-    requests_.erase(pending);
-  }
+  requests_.erase(path);
 }
 
 void PortalShortcuts::call(const char* method, GVariant* parameters, const GVariantType* reply_type,

@@ -15,6 +15,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/held_ids.hpp"
 #include "platform/owned.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
@@ -48,7 +49,7 @@ class PortalShortcuts {
   using Answered = std::function<void(std::uint32_t code, GVariant* results)>;
 
   struct Request {
-    guint subscription = 0;
+    Subscription subscription;
     Answered answered;
     std::function<void()> failed;
   };
@@ -81,8 +82,8 @@ class PortalShortcuts {
   Fired fired_;
   std::string request_prefix_;  // where the portal puts this connection's Request objects
   unsigned next_token_ = 0;
-  guint activated_subscription_ = 0;
-  guint deactivated_subscription_ = 0;
+  Subscription activated_subscription_;
+  Subscription deactivated_subscription_;
   enum class Offer : std::uint8_t { unknown, asking, offered, absent } offer_ = Offer::unknown;
   std::vector<std::function<void(bool)>> waiting_;
   std::map<std::string, Request> requests_;  // by Request object path

@@ -44,12 +44,11 @@ ArrowKeys::ArrowKeys(WebKitWebView* view, std::function<void(const Shortcut&)> p
                                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                                 kWorld, nullptr, nullptr));
   webkit_user_content_manager_add_script(content_, script.get());
-  connect_signal(content_, "script-message-received::shellArrowKey", &ArrowKeys::on_message, this);
+  content_signals_.connect("script-message-received::shellArrowKey", &ArrowKeys::on_message, this);
   webkit_user_content_manager_register_script_message_handler_in_world(content_, kHandler, kWorld);
 }
 
 ArrowKeys::~ArrowKeys() {
-  g_signal_handlers_disconnect_by_data(content_, this);
   webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kHandler, kWorld);
 }
 

@@ -10,6 +10,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "platform/signals.hpp"
 #include "shell/shortcut.hpp"
 
 namespace shell::gtk {
@@ -26,6 +27,7 @@ class ArrowKeys {
 
   WebKitUserContentManager* content_;
   std::function<void(const Shortcut&)> pressed_;
+  SignalHandlers content_signals_{content_};
 };
 
 // The key a message of the script names: "<modifier bits>:<left|right>".

@@ -55,8 +55,8 @@ void enable_spell_checking(WebKitWebContext* context) {
 
 SpellCheckingOnFirstEdit::SpellCheckingOnFirstEdit(WebKitWebView* view)
     : content_(webkit_web_view_get_user_content_manager(view)), context_(webkit_web_view_get_context(view)) {
-  connect_signal(content_, "script-message-received::shellSpelling", &SpellCheckingOnFirstEdit::on_editing,
-                 this);
+  content_signals_.connect("script-message-received::shellSpelling", &SpellCheckingOnFirstEdit::on_editing,
+                           this);
   webkit_user_content_manager_register_script_message_handler_in_world(content_, kHandler, kWorld);
   if (webkit_web_context_get_spell_checking_enabled(context_) != FALSE) return;  // another window's
   script_.reset(webkit_user_script_new_for_world(kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -66,7 +66,6 @@ SpellCheckingOnFirstEdit::SpellCheckingOnFirstEdit(WebKitWebView* view)
 }
 
 SpellCheckingOnFirstEdit::~SpellCheckingOnFirstEdit() {
-  g_signal_handlers_disconnect_by_data(content_, this);
   webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kHandler, kWorld);
 }
 

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/owned.hpp"
+#include "platform/signals.hpp"
 
 namespace shell::gtk {
 
@@ -26,6 +27,7 @@ class SpellCheckingOnFirstEdit {
   WebKitUserContentManager* content_;  // the view's
   WebKitWebContext* context_;          // the view's
   OwnedUserScript script_;             // gone once spelling is on
+  SignalHandlers content_signals_{content_};
 };
 
 }  // namespace shell::gtk

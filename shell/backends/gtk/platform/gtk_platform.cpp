@@ -22,18 +22,15 @@ GtkPlatform::GtkPlatform() : main_thread_(std::this_thread::get_id()) {
   // A service manager or a terminal asks the process to stop with these; the shell decides
   // how to end (saving state first), so they become exit requests instead of killing us.
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    signal_sources_.push_back(g_unix_signal_add(signal_number, &GtkPlatform::on_termination_signal, this));
+    signal_sources_.push_back(attach_source(g_unix_signal_source_new(signal_number), G_PRIORITY_DEFAULT,
+                                            &GtkPlatform::on_termination_signal, this));
   }
 }
 
 GtkPlatform::~GtkPlatform() {
-  for (const guint source : signal_sources_) {
-    g_source_remove(source);
-  }
+  // Under the lock, as another thread may still be posting.
   const std::scoped_lock lock(posted_mutex_);
-  if (drain_source_ != 0) {
-    g_source_remove(drain_source_);
-  }
+  drain_source_.reset();
 }
 
 int GtkPlatform::run(platform::DesktopEvents& events) {
@@ -60,8 +57,8 @@ void GtkPlatform::post(std::function<void()> task) {
   const std::scoped_lock lock(posted_mutex_);
   posted_.push_back(std::move(task));
   // One wake-up per batch: later posts join the queue the pending wake-up will drain.
-  if (drain_source_ == 0) {
-    drain_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &GtkPlatform::drain_posted, this, nullptr);
+  if (!drain_source_) {
+    drain_source_ = attach_source(g_idle_source_new(), G_PRIORITY_DEFAULT, &GtkPlatform::drain_posted, this);
   }
 }
 
@@ -79,7 +76,7 @@ void GtkPlatform::run_posted_tasks() {
   {
     const std::scoped_lock lock(posted_mutex_);
     batch.swap(posted_);
-    drain_source_ = 0;
+    drain_source_.reset();
   }
   for (auto& task : batch) {
     call_guarded("a posted task", task);
@@ -115,7 +112,8 @@ Status GtkPlatform::set_web_session(platform::WebSession session) {
 
 Status GtkPlatform::register_local_scheme(
     std::string scheme, std::function<platform::LocalResponse(std::string_view path)> serve) {
-  std::unique_ptr<LocalScheme> registered = SHELL_TRY(LocalScheme::create(std::move(scheme), std::move(serve)));
+  std::unique_ptr<LocalScheme> registered =
+      SHELL_TRY(LocalScheme::create(std::move(scheme), std::move(serve)));
   registered->serve_on(views_context());
   schemes_.push_back(std::move(registered));
   return {};
@@ -232,9 +230,9 @@ Status GtkPlatform::offer_activation(std::string_view identifier,
   if (application_service_) {
     return make_error("the application is already offered to launchers");
   }
-  application_service_ = SHELL_TRY(
-      ApplicationService::offer(identifier, [pending = pending_activation_, activated = std::move(activated)](
-                                                platform::ActivationRequest request) mutable {
+  application_service_ = SHELL_TRY(ApplicationService::offer(
+      identifier, [pending = pending_activation_,
+                   activated = std::move(activated)](platform::ActivationRequest request) mutable {
         pending->keep(request.activation_token);
         call_guarded("the activation handler", [&] { activated(std::move(request)); });
         // A request that brought nothing forward leaves no token for an unrelated one.

@@ -18,6 +18,7 @@
 #include "keys/x11_key_grab.hpp"
 #include "page/local_scheme.hpp"
 #include "page/session_context.hpp"
+#include "platform/held_ids.hpp"
 #include "platform/pending_activation.hpp"
 #include "shell/platform.hpp"
 
@@ -69,9 +70,9 @@ class GtkPlatform final : public platform::Platform {
 
   std::mutex posted_mutex_;
   std::deque<std::function<void()>> posted_;
-  guint drain_source_ = 0;  // guarded by posted_mutex_
+  OwnedSource drain_source_;  // guarded by posted_mutex_
 
-  std::vector<guint> signal_sources_;
+  std::vector<OwnedSource> signal_sources_;
   std::vector<std::unique_ptr<LocalScheme>> schemes_;
   std::unique_ptr<KeyGrabber> key_grabber_;
   std::unique_ptr<SessionContext> session_;  // null until the shell hands its session over
