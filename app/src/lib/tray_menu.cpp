@@ -20,7 +20,8 @@ shell::Status build_tray(const shell::AppHandle& app) {
   const shell::Separator first_separator = SHELL_TRY(shell::Separator::create(app));
   const shell::Separator second_separator = SHELL_TRY(shell::Separator::create(app));
 
-  shell::Menu menu = SHELL_TRY(shell::Menu::with_items(app, {open, first_separator, login, second_separator, quit}));
+  shell::Menu menu =
+      SHELL_TRY(shell::Menu::with_items(app, {open, first_separator, login, second_separator, quit}));
 
   shell::TrayIconBuilder tray{std::string(kTrayId)};
   tray.tooltip("Uxa")
