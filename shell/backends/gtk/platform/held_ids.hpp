@@ -6,6 +6,7 @@
 // reaches an object of ours after it is gone. Signal handlers have theirs in signals.hpp.
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include <gio/gio.h>
@@ -39,30 +40,43 @@ inline bool is_pending(const OwnedSource& source) {
   return source && g_source_is_destroyed(source.get()) == FALSE;
 }
 
-// An id that `release` gives back, and 0 for none.
+// An id that `release` gives back, and 0 for none. An id that only means something on one
+// connection, which `release` then takes first, keeps that connection open while it is held.
 template <auto release>
 class HeldId {
+  static constexpr bool kOnConnection = std::is_invocable_v<decltype(release), GDBusConnection*, guint>;
+
  public:
   HeldId() = default;
-  explicit HeldId(guint id) : id_(id) {}
-  HeldId(HeldId&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
-  HeldId& operator=(HeldId&& other) noexcept {
-    if (this != &other) {
-      reset();
-      id_ = std::exchange(other.id_, 0);
-    }
+  explicit HeldId(guint id) requires(!kOnConnection) : id_(id) {}
+  HeldId(GDBusConnection* connection, guint id) requires kOnConnection
+      : connection_(id != 0 ? share_object(connection) : nullptr),
+        id_(id) {}
+  HeldId(HeldId&& other) noexcept
+      : connection_(std::move(other.connection_)), id_(std::exchange(other.id_, 0)) {}
+  // The id held until then goes back as `other` goes.
+  HeldId& operator=(HeldId other) noexcept {
+    std::swap(connection_, other.connection_);
+    std::swap(id_, other.id_);
     return *this;
   }
   HeldId(const HeldId&) = delete;
-  HeldId& operator=(const HeldId&) = delete;
   ~HeldId() { reset(); }
 
   [[nodiscard]] bool held() const { return id_ != 0; }
   void reset() {
-    if (id_ != 0) release(std::exchange(id_, 0));
+    if (id_ != 0) {
+      if constexpr (kOnConnection) {
+        static_cast<void>(release(connection_.get(), std::exchange(id_, 0)));
+      } else {
+        release(std::exchange(id_, 0));
+      }
+    }
+    connection_.reset();
   }
 
  private:
+  OwnedObject<GDBusConnection> connection_;  // none for an id that `release` takes alone
   guint id_ = 0;
 };
 
@@ -70,42 +84,9 @@ class HeldId {
 using OwnedBusName = HeldId<&g_bus_unown_name>;
 // A watch on a bus name from g_bus_watch_name_on_connection.
 using NameWatch = HeldId<&g_bus_unwatch_name>;
-
-// An id that only means something on one connection, which this keeps open while it holds it.
-template <auto release>
-class ConnectionId {
- public:
-  ConnectionId() = default;
-  ConnectionId(GDBusConnection* connection, guint id)
-      : connection_(id != 0 ? share_object(connection) : nullptr), id_(id) {}
-  ConnectionId(ConnectionId&& other) noexcept
-      : connection_(std::move(other.connection_)), id_(std::exchange(other.id_, 0)) {}
-  ConnectionId& operator=(ConnectionId&& other) noexcept {
-    if (this != &other) {
-      reset();
-      connection_ = std::move(other.connection_);
-      id_ = std::exchange(other.id_, 0);
-    }
-    return *this;
-  }
-  ConnectionId(const ConnectionId&) = delete;
-  ConnectionId& operator=(const ConnectionId&) = delete;
-  ~ConnectionId() { reset(); }
-
-  [[nodiscard]] bool held() const { return id_ != 0; }
-  void reset() {
-    if (id_ != 0) static_cast<void>(release(connection_.get(), std::exchange(id_, 0)));
-    connection_.reset();
-  }
-
- private:
-  OwnedObject<GDBusConnection> connection_;
-  guint id_ = 0;
-};
-
 // A subscription from g_dbus_connection_signal_subscribe.
-using Subscription = ConnectionId<&g_dbus_connection_signal_unsubscribe>;
+using Subscription = HeldId<&g_dbus_connection_signal_unsubscribe>;
 // An object exported with g_dbus_connection_register_object.
-using ExportedObject = ConnectionId<&g_dbus_connection_unregister_object>;
+using ExportedObject = HeldId<&g_dbus_connection_unregister_object>;
 
 }  // namespace shell::gtk
