@@ -44,11 +44,7 @@ void SystemShortcuts::register_shortcut(const platform::ShortcutSpec& spec,
 
 Status SystemShortcuts::grab_key(const Shortcut& shortcut) {
   if (!key_grabber_) {
-    auto grabber = KeyGrabber::create(fired_);
-    if (!grabber) {
-      return grabber.error();
-    }
-    key_grabber_ = std::move(grabber.value());
+    key_grabber_ = SHELL_TRY(KeyGrabber::create(fired_));
   }
   return key_grabber_->grab(shortcut);
 }
