@@ -27,17 +27,16 @@ shell::Status create_main_window(const shell::AppHandle& app, const url::Url& ap
                                  bool launched_at_login) {
   const std::string script = bridge_script(app_address.origin(), app.config().version, kPlatformName);
 
-  auto window = shell::WindowBuilder(app, std::string(kMainWindowLabel), app_address)
-                    .title("Uxa")
-                    .initialization_script_for_top_frame(script)
-                    .on_navigation(navigation_hook(app, app_address))
-                    .inner_size(1200, 820)
-                    .min_inner_size(400, 560)
-                    .visible(!launched_at_login)
-                    .texts(main_window_texts(app_address))
-                    .desktop_notifications(true)
-                    .build();
-  if (!window) return window.error();
+  SHELL_TRY(shell::WindowBuilder(app, std::string(kMainWindowLabel), app_address)
+                .title("Uxa")
+                .initialization_script_for_top_frame(script)
+                .on_navigation(navigation_hook(app, app_address))
+                .inner_size(1200, 820)
+                .min_inner_size(400, 560)
+                .visible(!launched_at_login)
+                .texts(main_window_texts(app_address))
+                .desktop_notifications(true)
+                .build());
   return {};
 }
 

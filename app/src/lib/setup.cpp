@@ -12,8 +12,8 @@ shell::Status set_up(const shell::AppHandle& app) {
   const url::Url address = app_address();
   const bool at_login = launched_at_login(app.launch_context().arguments);
 
-  if (auto created = create_main_window(app, address, at_login); !created) return created;
-  if (auto tray = build_tray(app); !tray) return tray;
+  SHELL_TRY(create_main_window(app, address, at_login));
+  SHELL_TRY(build_tray(app));
   register_shortcut(app);
   return watch_deep_links(app);
 }

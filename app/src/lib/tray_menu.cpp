@@ -6,30 +6,28 @@
 namespace uxa {
 
 shell::Status build_tray(const shell::AppHandle& app) {
-  auto open = shell::MenuItem::create(app, std::string(kOpenItem), "Ouvrir Uxa", true, "Alt+Space");
-  if (!open) return open.error();
+  const shell::MenuItem open =
+      SHELL_TRY(shell::MenuItem::create(app, std::string(kOpenItem), "Ouvrir Uxa", true, "Alt+Space"));
 
   const auto registered = login_item_registered(app);
-  auto login = shell::CheckMenuItem::create(app, std::string(kLoginItem), "Lancer à l'ouverture de session",
-                                            true, registered && *registered, std::nullopt);
-  if (!login) return login.error();
+  const shell::CheckMenuItem login =
+      SHELL_TRY(shell::CheckMenuItem::create(app, std::string(kLoginItem), "Lancer à l'ouverture de session",
+                                             true, registered && *registered, std::nullopt));
 
-  auto quit = shell::MenuItem::create(app, std::string(kQuitItem), "Quitter Uxa", true, "CmdOrCtrl+Q");
-  if (!quit) return quit.error();
+  const shell::MenuItem quit =
+      SHELL_TRY(shell::MenuItem::create(app, std::string(kQuitItem), "Quitter Uxa", true, "CmdOrCtrl+Q"));
 
-  auto first_separator = shell::Separator::create(app);
-  if (!first_separator) return first_separator.error();
-  auto second_separator = shell::Separator::create(app);
-  if (!second_separator) return second_separator.error();
+  const shell::Separator first_separator = SHELL_TRY(shell::Separator::create(app));
+  const shell::Separator second_separator = SHELL_TRY(shell::Separator::create(app));
 
-  auto menu = shell::Menu::with_items(app, {*open, *first_separator, *login, *second_separator, *quit});
-  if (!menu) return menu.error();
+  shell::Menu menu =
+      SHELL_TRY(shell::Menu::with_items(app, {open, first_separator, login, second_separator, quit}));
 
   shell::TrayIconBuilder tray{std::string(kTrayId)};
   tray.tooltip("Uxa")
-      .menu(std::move(*menu))
+      .menu(std::move(menu))
       .show_menu_on_left_click(true)
-      .on_menu_event([login_check_item = *login](const shell::AppHandle& handle, std::string_view item_id) {
+      .on_menu_event([login_check_item = login](const shell::AppHandle& handle, std::string_view item_id) {
         handle_menu_event(handle, item_id, login_check_item);
       });
   if (const auto& icon = app.config().default_window_icon) tray.icon(*icon);

@@ -85,13 +85,6 @@ struct WindowSpec {
   std::string sender_name;
 };
 
-// What a backend's attempt to take a file name for a finished download came to.
-enum class NameClaim : std::uint8_t {
-  claimed,  // the download now has this name
-  taken,    // another file has it: try the next name
-  failed,   // the folder refused: stop
-};
-
 // How the backend saves what its web views download. The naming rules are the shell's.
 struct DownloadRules {
   std::string folder;  // finished downloads go here
@@ -100,10 +93,11 @@ struct DownloadRules {
   // The name a response's Content-Disposition header gives, in UTF-8, from the header as
   // the web view hands it back; nothing when it names no usable file.
   std::function<std::optional<std::string>(std::string_view header)> header_file_name;
-  // Offers `claim` the name and then its numbered forms; the name claimed, or nothing.
-  std::function<std::optional<std::string>(std::string_view name,
-                                           const std::function<NameClaim(const std::string&)>& claim)>
-      claim_name;
+  // Gives the finished download at `partial`, a file in `folder`, its final name there:
+  // `name` or the first of its numbered forms that no file has, never replacing one. The
+  // name it took; an error with the errno of the rename the folder refused, or with none
+  // when every name was taken.
+  std::function<Result<std::string>(const std::string& partial, std::string_view name)> give_final_name;
   std::string sender_name;  // the application's name, as desktop notifications show it
   DownloadTexts texts;
 };

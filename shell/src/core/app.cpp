@@ -98,13 +98,11 @@ Result<App> AppBuilder::build(Config config) && {
                                      std::move(setup_), std::move(window_event_handler_));
   // Facilities first: the single-instance guard may end a second launch here, before any
   // toolkit is loaded.
-  if (Status assembled = core->assemble_facilities(); !assembled) return assembled.error();
+  SHELL_TRY(core->assemble_facilities());
   if (!loader_) return make_error("no desktop backend was given");
-  auto platform = loader_();
-  if (!platform) return platform.error();
-  if (!*platform) return make_error("the desktop backend gave no platform");
-  if (Status attached = core->attach_platform(std::move(platform).value()); !attached)
-    return attached.error();
+  std::unique_ptr<platform::Platform> platform = SHELL_TRY(loader_());
+  if (!platform) return make_error("the desktop backend gave no platform");
+  SHELL_TRY(core->attach_platform(std::move(platform)));
   return App(std::move(core));
 }
 

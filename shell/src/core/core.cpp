@@ -215,9 +215,7 @@ Result<Window> Core::create_window(platform::WindowSpec spec, std::vector<std::s
   // The backend may call the events object while it creates the window (the first
   // navigation), so the entry exists before the native window does.
   auto entry = std::make_shared<WindowEntry>(spec.label, weak_from_this(), std::move(hook));
-  auto native = platform_->create_window(spec, *entry);
-  if (!native) return native.error();
-  entry->native = std::move(native).value();
+  entry->native = SHELL_TRY(platform_->create_window(spec, *entry));
   {
     const std::scoped_lock lock(windows_mutex_);
     windows_.emplace(entry->label, entry);
@@ -244,9 +242,7 @@ Status Core::add_tray(const platform::TraySpec& spec, MenuEventHandler handler) 
   if (!on_main_thread()) return make_error("tray icons are created on the main thread");
   if (trays_.contains(spec.id))
     return make_error("a tray icon with the id \"" + spec.id + "\" already exists");
-  auto native = platform_->create_tray(spec);
-  if (!native) return native.error();
-  trays_.emplace(spec.id, Tray{std::move(native).value(), std::move(handler)});
+  trays_.emplace(spec.id, Tray{SHELL_TRY(platform_->create_tray(spec)), std::move(handler)});
   return {};
 }
 

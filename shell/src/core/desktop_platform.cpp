@@ -17,15 +17,13 @@ PlatformLoader desktop_platform() {
   return []() -> Result<std::unique_ptr<platform::Platform>> {
     if (kBackendModule.empty()) return make_error("this build has no desktop backend");
     constexpr std::string_view kWhat = "the desktop backend";
-    Result<modules::LoadedModule> module = modules::load_beside_executable(kWhat, kBackendModule);
-    if (!module) return module.error();
-    Result<void*> symbol = modules::find_symbol(kWhat, *module, platform::kCreatePlatformSymbol);
-    if (!symbol) return symbol.error();
-    auto create = reinterpret_cast<platform::CreatePlatformFunction>(*symbol);  // NOLINT: dlsym's contract
+    modules::LoadedModule module = SHELL_TRY(modules::load_beside_executable(kWhat, kBackendModule));
+    void* symbol = SHELL_TRY(modules::find_symbol(kWhat, module, platform::kCreatePlatformSymbol));
+    auto create = reinterpret_cast<platform::CreatePlatformFunction>(symbol);  // NOLINT: dlsym's contract
     std::string error;
     platform::Platform* created = create(&error);
     if (created == nullptr) {
-      return make_error("the desktop backend " + module->path +
+      return make_error("the desktop backend " + module.path +
                         " failed to start: " + (error.empty() ? std::string("no reason given") : error));
     }
     return std::unique_ptr<platform::Platform>(created);

@@ -33,9 +33,7 @@ Result<MenuItem> MenuItem::create(const AppHandle& app, std::string id, std::str
   spec.label = std::move(label);
   spec.enabled = enabled;
   spec.accelerator = accelerator_of(accelerator);
-  auto native = create_item(app, spec);
-  if (!native) return native.error();
-  return MenuItem(std::move(native).value());
+  return MenuItem(SHELL_TRY(create_item(app, spec)));
 }
 
 const std::string& MenuItem::id() const {
@@ -52,9 +50,7 @@ Result<CheckMenuItem> CheckMenuItem::create(const AppHandle& app, std::string id
   spec.enabled = enabled;
   spec.checked = checked;
   spec.accelerator = accelerator_of(accelerator);
-  auto native = create_item(app, spec);
-  if (!native) return native.error();
-  return CheckMenuItem(std::move(native).value());
+  return CheckMenuItem(SHELL_TRY(create_item(app, spec)));
 }
 
 const std::string& CheckMenuItem::id() const {
@@ -72,9 +68,7 @@ Result<bool> CheckMenuItem::is_checked() const {
 Result<Separator> Separator::create(const AppHandle& app) {
   platform::MenuItemSpec spec;
   spec.kind = platform::MenuItemSpec::Kind::separator;
-  auto native = create_item(app, spec);
-  if (!native) return native.error();
-  return Separator(std::move(native).value());
+  return Separator(SHELL_TRY(create_item(app, spec)));
 }
 
 Result<Menu> Menu::with_items(const AppHandle& app, const std::vector<MenuEntry>& entries) {
@@ -85,9 +79,7 @@ Result<Menu> Menu::with_items(const AppHandle& app, const std::vector<MenuEntry>
   for (const MenuEntry& entry : entries) {
     items.push_back(std::visit([](const auto& item) { return item.native(); }, entry));
   }
-  auto native = core.platform().create_menu(items);
-  if (!native) return native.error();
-  return Menu(std::move(native).value());
+  return Menu(SHELL_TRY(core.platform().create_menu(items)));
 }
 
 TrayIconBuilder::TrayIconBuilder(std::string id) : id_(std::move(id)) {}

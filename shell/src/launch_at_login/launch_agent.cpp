@@ -31,9 +31,8 @@ std::string escaped(std::string_view text) {
 }  // namespace
 
 Result<LoginItemFile> launch_agent_file(std::string_view name) {
-  Result<std::string> home = home_folder();
-  if (!home) return home.error();
-  return LoginItemFile{*home + "/Library/LaunchAgents", std::string(name) + ".plist",
+  const std::string home = SHELL_TRY(home_folder());
+  return LoginItemFile{home + "/Library/LaunchAgents", std::string(name) + ".plist",
                        posix::MissingParents::fail};
 }
 

@@ -122,9 +122,7 @@ Result<LoginItemFile> xdg_autostart_file(std::string_view name) {
   // A relative value is to be ignored, by the freedesktop rules for these variables.
   std::optional<std::string> config = absolute_path_variable("XDG_CONFIG_HOME");
   if (!config) {
-    Result<std::string> home = home_folder();
-    if (!home) return home.error();
-    config = *home + "/.config";
+    config = SHELL_TRY(home_folder()) + "/.config";
   }
   return LoginItemFile{*config + "/autostart", std::string(name) + ".desktop", posix::MissingParents::create};
 }

@@ -6,11 +6,9 @@ namespace shell {
 
 Result<int> run_program_module(std::string_view file_name, int argc, const char* const* argv) {
   constexpr std::string_view kWhat = "the program module";
-  Result<modules::LoadedModule> module = modules::load_beside_executable(kWhat, file_name);
-  if (!module) return module.error();
-  Result<void*> entry = modules::find_symbol(kWhat, *module, kProgramEntrySymbol);
-  if (!entry) return entry.error();
-  return reinterpret_cast<ProgramEntryFunction>(*entry)(argc, argv);  // NOLINT: dlsym's contract
+  const modules::LoadedModule module = SHELL_TRY(modules::load_beside_executable(kWhat, file_name));
+  void* entry = SHELL_TRY(modules::find_symbol(kWhat, module, kProgramEntrySymbol));
+  return reinterpret_cast<ProgramEntryFunction>(entry)(argc, argv);  // NOLINT: dlsym's contract
 }
 
 }  // namespace shell

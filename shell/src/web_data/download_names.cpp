@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "posix/files.hpp"
 #include "utf8_sequence.hpp"
 
 namespace shell::web_data {
@@ -106,21 +107,21 @@ std::string numbered_file_name(std::string_view name, unsigned number) {
          std::string(name.substr(dot));
 }
 
-std::optional<std::string> first_claimed_name(
-    std::string_view name, const std::function<platform::NameClaim(const std::string&)>& claim,
-    unsigned attempts) {
+Result<std::string> first_claimed_name(std::string_view name,
+                                       const std::function<Result<bool>(const std::string&)>& claim,
+                                       unsigned attempts) {
   for (unsigned number = 0; number < attempts; ++number) {
     std::string candidate = numbered_file_name(name, number);
-    switch (claim(candidate)) {
-      case platform::NameClaim::claimed:
-        return candidate;
-      case platform::NameClaim::taken:
-        break;
-      case platform::NameClaim::failed:
-        return std::nullopt;
-    }
+    if (SHELL_TRY(claim(candidate))) return candidate;
   }
-  return std::nullopt;
+  return make_error("every numbered form of " + std::string(name) + " is taken");
+}
+
+Result<std::string> give_final_name(const std::filesystem::path& partial, const std::filesystem::path& folder,
+                                    std::string_view name) {
+  return first_claimed_name(name, [&](const std::string& candidate) {
+    return posix::rename_without_replacing(partial, folder / candidate);
+  });
 }
 
 }  // namespace shell::web_data

@@ -5,12 +5,12 @@
 // "name (2).ext", and so on. No file is ever replaced.
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "shell/platform.hpp"
+#include "shell/result.hpp"
 
 namespace shell::web_data {
 
@@ -27,9 +27,17 @@ std::string plain_file_name(std::string_view suggested, std::string_view unnamed
 std::string numbered_file_name(std::string_view name, unsigned number);
 
 // Offers `claim` the name, then its numbered forms in order, and returns the first one it
-// claimed. Nothing when a claim fails outright or every number up to `attempts` is taken.
-std::optional<std::string> first_claimed_name(
-    std::string_view name, const std::function<platform::NameClaim(const std::string&)>& claim,
-    unsigned attempts = 1000);
+// claimed (true); a name it answers false for is taken. The first error of `claim` ends
+// the search with it; every number up to `attempts` taken ends it with an error that has
+// no system code.
+Result<std::string> first_claimed_name(std::string_view name,
+                                       const std::function<Result<bool>(const std::string&)>& claim,
+                                       unsigned attempts = 1000);
+
+// Gives the finished download at `partial` its final name in `folder`: `name` or the first
+// of its numbered forms that no entry there has. No file is ever replaced. The name taken,
+// or why none was: the failed rename's errno, or no system code when every name was taken.
+Result<std::string> give_final_name(const std::filesystem::path& partial, const std::filesystem::path& folder,
+                                    std::string_view name);
 
 }  // namespace shell::web_data

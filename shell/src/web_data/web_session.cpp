@@ -48,9 +48,9 @@ platform::WebSession web_session_for(const Config& config) {
   session.downloads.header_file_name = [](std::string_view header) {
     return content_disposition_file_name(received_header_bytes(header));
   };
-  session.downloads.claim_name = [](std::string_view name,
-                                    const std::function<platform::NameClaim(const std::string&)>& claim) {
-    return first_claimed_name(name, claim);
+  session.downloads.give_final_name = [folder = session.downloads.folder](const std::string& partial,
+                                                                          std::string_view name) {
+    return web_data::give_final_name(partial, folder, name);
   };
   session.downloads.sender_name = config.product_name;
   session.downloads.texts = config.download_texts;

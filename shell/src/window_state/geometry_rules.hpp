@@ -83,7 +83,7 @@ Status apply_record(const W& window, const WindowRecord& record, std::uint8_t fl
       fit_to_monitors(PhysicalSize{record.width, record.height},
                       available ? std::span<const Monitor>(*available) : std::span<const Monitor>());
   if (has_flag(flags, StateFlag::decorations)) {
-    if (Status status = window.set_decorations(record.decorated); !status) return status;
+    SHELL_TRY(window.set_decorations(record.decorated));
   }
   if (has_flag(flags, StateFlag::position)) {
     // A maximized window's own place is the maximized frame; it comes back to where it was.
@@ -97,20 +97,20 @@ Status apply_record(const W& window, const WindowRecord& record, std::uint8_t fl
       const Placement kept =
           keep_within_work_area(Placement{place, size}, PhysicalSize{}, PhysicalSize{}, *reached);
       size = kept.size;
-      if (Status status = window.set_position(kept.position); !status) return status;
+      SHELL_TRY(window.set_position(kept.position));
     }
   }
   if (has_flag(flags, StateFlag::size)) {
-    if (Status status = window.set_inner_size(size); !status) return status;
+    SHELL_TRY(window.set_inner_size(size));
   }
   if (has_flag(flags, StateFlag::maximized) && record.maximized) {
-    if (Status status = window.maximize(); !status) return status;
+    SHELL_TRY(window.maximize());
   }
   if (has_flag(flags, StateFlag::fullscreen)) {
-    if (Status status = window.set_fullscreen(record.fullscreen); !status) return status;
+    SHELL_TRY(window.set_fullscreen(record.fullscreen));
   }
   if (has_flag(flags, StateFlag::visible)) {
-    if (Status status = record.visible ? window.show() : window.hide(); !status) return status;
+    SHELL_TRY(record.visible ? window.show() : window.hide());
   }
   return {};
 }
@@ -151,37 +151,22 @@ std::optional<PhysicalSize> size_after_resize(const W& window, PhysicalSize repo
 // window: a maximized or minimized frame is not the one to come back to.
 template <class W>
 Status refresh_record(WindowRecord& record, const W& window, std::uint8_t flags) {
-  const Result<bool> maximized = window.is_maximized();
-  if (!maximized) return maximized.error();
-  const Result<bool> minimized = window.is_minimized();
-  if (!minimized) return minimized.error();
-  record.maximized = *maximized;
+  const bool maximized = SHELL_TRY(window.is_maximized());
+  const bool minimized = SHELL_TRY(window.is_minimized());
+  record.maximized = maximized;
+  record.fullscreen = SHELL_TRY(window.is_fullscreen());
+  record.decorated = SHELL_TRY(window.is_decorated());
+  if (has_flag(flags, StateFlag::visible)) record.visible = SHELL_TRY(window.is_visible());
 
-  const Result<bool> fullscreen = window.is_fullscreen();
-  if (!fullscreen) return fullscreen.error();
-  record.fullscreen = *fullscreen;
-
-  const Result<bool> decorated = window.is_decorated();
-  if (!decorated) return decorated.error();
-  record.decorated = *decorated;
-
-  if (has_flag(flags, StateFlag::visible)) {
-    const Result<bool> visible = window.is_visible();
-    if (!visible) return visible.error();
-    record.visible = *visible;
-  }
-
-  if (!*maximized && !*minimized) {
-    const Result<PhysicalSize> size = window.inner_size();
-    if (!size) return size.error();
-    if (size->width > 0 && size->height > 0) {
-      record.width = size->width;
-      record.height = size->height;
+  if (!maximized && !minimized) {
+    const PhysicalSize size = SHELL_TRY(window.inner_size());
+    if (size.width > 0 && size.height > 0) {
+      record.width = size.width;
+      record.height = size.height;
     }
-    const Result<PhysicalPosition> position = window.outer_position();
-    if (!position) return position.error();
-    record.x = position->x;
-    record.y = position->y;
+    const PhysicalPosition position = SHELL_TRY(window.outer_position());
+    record.x = position.x;
+    record.y = position.y;
   }
   return {};
 }

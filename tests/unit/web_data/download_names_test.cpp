@@ -1,13 +1,22 @@
 #include "download_names.hpp"
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.hpp"
+
 namespace shell::web_data {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct NameCase {
   const char* name;
@@ -94,23 +103,28 @@ INSTANTIATE_TEST_SUITE_P(Names, NumberedFileName, ::testing::Values(
 struct ClaimCase {
   const char* name;
   std::set<std::string> existing;
-  std::optional<std::string> expected;
-  std::size_t tries;  // names offered before the answer
+  std::optional<std::string> expected;  // nothing: every name offered was taken
+  std::size_t tries;                    // names offered before the answer
 };
 
 class FirstClaimedName : public ::testing::TestWithParam<ClaimCase> {};
 
 TEST_P(FirstClaimedName, NeverTakesAnExistingName) {
   std::vector<std::string> offered;
-  const auto claimed = first_claimed_name(
+  const Result<std::string> claimed = first_claimed_name(
       "photo.jpg",
-      [&](const std::string& candidate) {
+      [&](const std::string& candidate) -> Result<bool> {
         offered.push_back(candidate);
-        return GetParam().existing.contains(candidate) ? platform::NameClaim::taken
-                                                       : platform::NameClaim::claimed;
+        return !GetParam().existing.contains(candidate);
       },
       4);
-  EXPECT_EQ(claimed, GetParam().expected);
+  if (GetParam().expected) {
+    ASSERT_TRUE(claimed) << claimed.error().description;
+    EXPECT_EQ(*claimed, *GetParam().expected);
+  } else {
+    ASSERT_FALSE(claimed);
+    EXPECT_EQ(claimed.error().system_code, std::nullopt);
+  }
   EXPECT_EQ(offered.size(), GetParam().tries);
   for (std::size_t number = 0; number < offered.size(); ++number)
     EXPECT_EQ(offered[number], numbered_file_name("photo.jpg", static_cast<unsigned>(number)));
@@ -128,14 +142,66 @@ INSTANTIATE_TEST_SUITE_P(Folders, FirstClaimedName, ::testing::Values(
     [](const ::testing::TestParamInfo<ClaimCase>& param_info) { return std::string(param_info.param.name); });
 // clang-format on
 
-TEST(FirstClaimedName, StopsAtAFolderThatRefuses) {
+TEST(FirstClaimedName, StopsAtAFolderThatRefusesWithItsCause) {
   int offers = 0;
-  const auto claimed = first_claimed_name("photo.jpg", [&](const std::string&) {
-    ++offers;
-    return platform::NameClaim::failed;
-  });
-  EXPECT_EQ(claimed, std::nullopt);
+  const Result<std::string> claimed =
+      first_claimed_name("photo.jpg", [&](const std::string&) -> Result<bool> {
+        ++offers;
+        return system_error("cannot rename", EROFS);
+      });
+  ASSERT_FALSE(claimed);
+  EXPECT_EQ(claimed.error().system_code, EROFS);
   EXPECT_EQ(offers, 1);
+}
+
+// A finished download in a real folder: where it lands, and that the files already there
+// keep their content.
+class GiveFinalName : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch_.path().empty());
+    write(partial_, "new");
+  }
+
+  static void write(const fs::path& file, const std::string& content) {
+    std::ofstream(file, std::ios::binary) << content;
+  }
+  static std::string read(const fs::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  }
+
+  test_support::ScratchFolder scratch_{"download-names-"};
+  fs::path folder_{scratch_.path()};
+  fs::path partial_{folder_ / ".rapport.pdf.partial"};
+};
+
+TEST_F(GiveFinalName, TakesTheNameWhenItIsFree) {
+  const Result<std::string> named = give_final_name(partial_, folder_, "rapport.pdf");
+  ASSERT_TRUE(named) << named.error().description;
+  EXPECT_EQ(*named, "rapport.pdf");
+  EXPECT_EQ(read(folder_ / "rapport.pdf"), "new");
+  EXPECT_FALSE(fs::exists(partial_));
+}
+
+TEST_F(GiveFinalName, PassesOverTheFilesThereWithoutTouchingThem) {
+  write(folder_ / "rapport.pdf", "first");
+  write(folder_ / "rapport (1).pdf", "second");
+  const Result<std::string> named = give_final_name(partial_, folder_, "rapport.pdf");
+  ASSERT_TRUE(named) << named.error().description;
+  EXPECT_EQ(*named, "rapport (2).pdf");
+  EXPECT_EQ(read(folder_ / "rapport.pdf"), "first");
+  EXPECT_EQ(read(folder_ / "rapport (1).pdf"), "second");
+  EXPECT_EQ(read(folder_ / "rapport (2).pdf"), "new");
+  EXPECT_FALSE(fs::exists(partial_));
+}
+
+TEST_F(GiveFinalName, AFolderThatRefusesGivesItsErrnoAndKeepsThePartialFile) {
+  const Result<std::string> named = give_final_name(partial_, folder_ / "absent", "rapport.pdf");
+  ASSERT_FALSE(named);
+  EXPECT_EQ(named.error().kind, ErrorKind::system);
+  EXPECT_EQ(named.error().system_code, ENOENT);
+  EXPECT_EQ(read(partial_), "new");
 }
 
 }  // namespace

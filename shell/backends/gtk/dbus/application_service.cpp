@@ -126,6 +126,8 @@ Result<std::unique_ptr<ApplicationService>> ApplicationService::offer(std::share
 ApplicationService::ApplicationService(std::shared_ptr<SessionBus> bus, Activated activated)
     : bus_(std::move(bus)), activated_(std::move(activated)) {}
 
+// The name goes first, and the object after it with its owner: a launcher that finds the
+// name finds the object behind it.
 ApplicationService::~ApplicationService() {
   if (!name_.empty()) {
     bus_->call(MethodCall{kBusName, kBusPath, kReleaseName, g_variant_new("(s)", name_.c_str())}, nullptr,

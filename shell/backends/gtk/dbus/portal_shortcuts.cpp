@@ -229,8 +229,7 @@ void PortalShortcuts::await_response(const std::string& path, Request request) {
 }
 
 void PortalShortcuts::forget_request(const std::string& path) {
-  const auto pending = requests_.find(path);
-  if (pending != requests_.end()) requests_.erase(pending);
+  requests_.erase(path);
 }
 
 void PortalShortcuts::call(const std::string& method, GVariant* parameters, const GVariantType* reply_type,

@@ -74,9 +74,7 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(std::shar
   }
   static unsigned serial = 0;
   auto item = std::make_unique<StatusNotifierItem>(std::move(bus), spec, ++serial);
-  if (Status exported = item->export_object(); !exported) {
-    return exported.error();
-  }
+  SHELL_TRY(item->export_object());
   return item;
 }
 
@@ -165,21 +163,18 @@ void StatusNotifierItem::registered(const GError* error) {
   }
   retry_delay_ms_ =
       retry_delay_ms_ == 0 ? kFirstRetryDelayMs : std::min(retry_delay_ms_ * 2, kLongestRetryDelayMs);
-  retry_source_ = g_timeout_add(retry_delay_ms_, &StatusNotifierItem::on_retry, this);
+  retry_source_ = attach_source(g_timeout_source_new(retry_delay_ms_), G_PRIORITY_DEFAULT,
+                                &StatusNotifierItem::on_retry, this);
 }
 
 gboolean StatusNotifierItem::on_retry(gpointer self) {
   auto* item = static_cast<StatusNotifierItem*>(self);
-  item->retry_source_ = 0;
   item->register_with_watcher();
   return G_SOURCE_REMOVE;
 }
 
 void StatusNotifierItem::cancel_registration() {
-  if (retry_source_ != 0) {
-    g_source_remove(retry_source_);
-    retry_source_ = 0;
-  }
+  retry_source_.reset();
   if (pending_call_) {
     g_cancellable_cancel(pending_call_.get());
     pending_call_.reset();

@@ -17,6 +17,7 @@
 
 #include "dbus/session_bus.hpp"
 #include "platform/owned.hpp"
+#include "platform/sources.hpp"
 #include "shell/config.hpp"
 #include "shell/result.hpp"
 
@@ -72,6 +73,7 @@ class StatusNotifierItem {
   std::string menu_path_;
   OwnedVariant pixmaps_;
   OwnedObject<DbusmenuServer> menu_server_;
+  // Let go of in the reverse order: the name goes before the object that hosts find by it.
   BusRegistration object_;
   BusRegistration name_owner_;
   BusRegistration watcher_watch_;
@@ -79,7 +81,7 @@ class StatusNotifierItem {
   bool name_acquired_ = false;
   bool watcher_present_ = false;
   OwnedObject<GCancellable> pending_call_;  // the registration awaiting its reply
-  guint retry_source_ = 0;
+  OwnedSource retry_source_;
   guint retry_delay_ms_ = 0;
   std::string activation_token_;
   gint64 activation_token_time_ = 0;  // monotonic, when the token came

@@ -24,11 +24,7 @@ Result<std::unique_ptr<platform::NativeTray>> TrayIcon::create(std::shared_ptr<S
                                          spec.icon_name,
                                          spec.menu_on_left_click,
                                          tray->menu_ ? tray->menu_->root() : nullptr};
-  auto notifier = StatusNotifierItem::create(std::move(bus), notifier_spec);
-  if (!notifier) {
-    return notifier.error();
-  }
-  tray->notifier_ = std::move(notifier.value());
+  tray->notifier_ = SHELL_TRY(StatusNotifierItem::create(std::move(bus), notifier_spec));
   return std::unique_ptr<platform::NativeTray>(std::move(tray));
 }
 
@@ -41,17 +37,10 @@ TrayIcon::TrayIcon(std::string id, std::shared_ptr<DbusMenu> menu, Chosen chosen
     if (item->spec().kind == platform::MenuItemSpec::Kind::separator) {
       continue;
     }
-    auto binding = std::make_unique<Binding>(Binding{this, item, 0});
-    binding->handler = connect_signal(item->native(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                                      &TrayIcon::on_item_activated, binding.get());
+    auto binding = std::make_unique<Binding>(Binding{this, item, SignalHandlers(item->native())});
+    binding->signals.connect(DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, &TrayIcon::on_item_activated,
+                             binding.get());
     bindings_.push_back(std::move(binding));
-  }
-}
-
-TrayIcon::~TrayIcon() {
-  notifier_.reset();
-  for (const auto& binding : bindings_) {
-    g_signal_handler_disconnect(binding->item->native(), binding->handler);
   }
 }
 

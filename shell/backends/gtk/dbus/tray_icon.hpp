@@ -14,6 +14,7 @@
 #include "dbus/menu_items.hpp"
 #include "dbus/session_bus.hpp"
 #include "dbus/status_notifier.hpp"
+#include "platform/signals.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
@@ -28,7 +29,7 @@ class TrayIcon final : public platform::NativeTray {
                                                               const platform::TraySpec& spec, Chosen chosen);
 
   TrayIcon(std::string id, std::shared_ptr<DbusMenu> menu, Chosen chosen);
-  ~TrayIcon() override;
+  ~TrayIcon() override = default;
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
@@ -36,7 +37,7 @@ class TrayIcon final : public platform::NativeTray {
   struct Binding {
     TrayIcon* tray;
     std::shared_ptr<DbusMenuItem> item;
-    gulong handler = 0;
+    SignalHandlers signals;
   };
 
   static void on_item_activated(DbusmenuMenuitem* native, guint timestamp, gpointer binding);

@@ -20,15 +20,6 @@ namespace {
 
 constexpr mode_t kNewFolder = 0755;  // reduced by the file-creation mask, as any program's
 
-platform::NameClaim move_without_replacing(const std::string& from, const std::string& to, int& error) {
-  const Result<bool> moved = posix::rename_without_replacing(from, to);
-  if (!moved) {
-    error = moved.error().system_code.value_or(EIO);
-    return platform::NameClaim::failed;
-  }
-  return *moved ? platform::NameClaim::claimed : platform::NameClaim::taken;
-}
-
 // WebKit's own suggestion is empty when `filename*` does not decode, though the header
 // names a fallback, so the header is read again by the shell's rules.
 std::optional<std::string> header_file_name(WebKitDownload* download, const platform::DownloadRules& rules) {
@@ -50,14 +41,15 @@ DownloadJob::DownloadJob(WebKitDownload* download, const platform::DownloadRules
   // Until the response names the file, the address does: a download can fail before that.
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download_.get()));
   state_.name = rules_.file_name(uri != nullptr ? uri : "");
-  connect_signal(download_.get(), "decide-destination", &DownloadJob::on_decide_destination, this);
-  connect_signal(download_.get(), "received-data", &DownloadJob::on_received_data, this);
-  connect_signal(download_.get(), "failed", &DownloadJob::on_failed, this);
-  connect_signal(download_.get(), "finished", &DownloadJob::on_finished, this);
+  download_signals_.connect("decide-destination", &DownloadJob::on_decide_destination, this);
+  download_signals_.connect("received-data", &DownloadJob::on_received_data, this);
+  download_signals_.connect("failed", &DownloadJob::on_failed, this);
+  download_signals_.connect("finished", &DownloadJob::on_finished, this);
 }
 
 DownloadJob::~DownloadJob() {
-  g_signal_handlers_disconnect_by_data(download_.get(), this);
+  // First: the cancel below makes WebKit report a failure, which this job must not hear.
+  download_signals_.disconnect();
   if (!ended_) webkit_download_cancel(download_.get());
   remove_partial_file();
 }
@@ -156,16 +148,12 @@ void DownloadJob::on_finished(WebKitDownload* /*download*/, gpointer self) {
 }
 
 void DownloadJob::take_final_name() {
-  int error = 0;
-  const std::string temporary = temporary_path_;
-  const auto claimed = rules_.claim_name(state_.name, [&](const std::string& candidate) {
-    return move_without_replacing(temporary, rules_.folder + "/" + candidate, error);
-  });
+  const Result<std::string> claimed = rules_.give_final_name(temporary_path_, state_.name);
   if (!claimed) {
     remove_partial_file();
     state_.phase = DownloadState::Phase::failed;
-    state_.reason =
-        error != 0 ? folder_refused(rules_.texts, rules_.folder, error) : rules_.texts.no_free_name;
+    const std::optional<int> code = claimed.error().system_code;
+    state_.reason = code ? folder_refused(rules_.texts, rules_.folder, *code) : rules_.texts.no_free_name;
     return;
   }
   temporary_path_.clear();

@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/owned.hpp"
+#include "platform/signals.hpp"
 #include "posix/descriptor.hpp"
 #include "shell/platform.hpp"
 
@@ -57,6 +58,7 @@ class DownloadJob {
   void publish();
 
   OwnedObject<WebKitDownload> download_;
+  SignalHandlers download_signals_{download_.get()};
   const platform::DownloadRules& rules_;
   Report report_;
   Done done_;

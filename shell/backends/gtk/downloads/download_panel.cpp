@@ -63,11 +63,7 @@ DownloadPanel::DownloadPanel(GtkOverlay* overlay, WindowTexts texts)
   gtk_widget_set_no_show_all(more_, TRUE);
   gtk_box_pack_end(GTK_BOX(stack_), more_, FALSE, FALSE, 0);
   float_over(overlay, stack_, Cover::children);
-  connect_signal(stack_, "destroy", &DownloadPanel::on_stack_destroyed, this);
-}
-
-DownloadPanel::~DownloadPanel() {
-  if (stack_ != nullptr) g_signal_handlers_disconnect_by_data(stack_, this);
+  stack_signals_.connect("destroy", &DownloadPanel::on_stack_destroyed, this);
 }
 
 void DownloadPanel::on_stack_destroyed(GtkWidget* /*widget*/, gpointer self) {

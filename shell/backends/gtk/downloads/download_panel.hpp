@@ -14,6 +14,7 @@
 #include <webkit2/webkit2.h>
 
 #include "downloads/download_job.hpp"
+#include "platform/signals.hpp"
 #include "shell/window_texts.hpp"
 
 namespace shell::gtk {
@@ -26,7 +27,7 @@ class DownloadPanel {
   static DownloadPanel* of(WebKitWebView* view);
 
   DownloadPanel(GtkOverlay* overlay, WindowTexts texts);
-  ~DownloadPanel();
+  ~DownloadPanel() = default;
   DownloadPanel(const DownloadPanel&) = delete;
   DownloadPanel& operator=(const DownloadPanel&) = delete;
 
@@ -61,6 +62,7 @@ class DownloadPanel {
   GtkWidget* stack_;  // null once the window's widgets are gone
   GtkWidget* more_;   // the stack's last child
   std::map<std::uint64_t, Row> rows_;
+  SignalHandlers stack_signals_{stack_};
 };
 
 }  // namespace shell::gtk

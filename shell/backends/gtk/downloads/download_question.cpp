@@ -46,11 +46,7 @@ DownloadQuestion::DownloadQuestion(GtkOverlay* overlay, WebKitWebView* view, con
   float_over(overlay, bar_);
   connect_signal(allow, "clicked", &DownloadQuestion::on_allow, this);
   connect_signal(block, "clicked", &DownloadQuestion::on_block, this);
-  connect_signal(bar_, "destroy", &DownloadQuestion::on_bar_destroyed, this);
-}
-
-DownloadQuestion::~DownloadQuestion() {
-  if (bar_ != nullptr) g_signal_handlers_disconnect_by_data(bar_, this);
+  bar_signals_.connect("destroy", &DownloadQuestion::on_bar_destroyed, this);
 }
 
 void DownloadQuestion::expect(std::string uri, bool by_user) {

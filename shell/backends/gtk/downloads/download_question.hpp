@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/signals.hpp"
 #include "policies/download_gate.hpp"
 #include "shell/window_texts.hpp"
 
@@ -29,7 +30,7 @@ class DownloadQuestion {
   static DownloadQuestion* of(WebKitWebView* view);
 
   DownloadQuestion(GtkOverlay* overlay, WebKitWebView* view, const WindowTexts& texts);
-  ~DownloadQuestion();
+  ~DownloadQuestion() = default;
   DownloadQuestion(const DownloadQuestion&) = delete;
   DownloadQuestion& operator=(const DownloadQuestion&) = delete;
 
@@ -51,6 +52,7 @@ class DownloadQuestion {
   GtkWidget* bar_;  // null once the window's widgets are gone
   std::deque<std::pair<std::string, bool>> causes_;
   std::deque<std::string> waiting_;  // what to download again if the user allows
+  SignalHandlers bar_signals_{bar_};
 };
 
 }  // namespace shell::gtk

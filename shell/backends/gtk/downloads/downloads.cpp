@@ -38,19 +38,12 @@ Downloads::Downloads(WebKitWebContext* context, platform::DownloadRules rules,
   // Sweeping the folder reads every entry of it, so it waits until start-up is idle; the
   // partial files of this run's downloads are locked, and so safe from it meanwhile.
   if (!rules_.folder.empty())
-    clean_up_source_ = g_idle_add_full(G_PRIORITY_LOW, on_start_up_idle, this, nullptr);
-  connect_signal(context_, "download-started", &Downloads::on_download_started, this);
-}
-
-Downloads::~Downloads() {
-  if (clean_up_source_ != 0) g_source_remove(clean_up_source_);
-  g_signal_handlers_disconnect_by_data(context_, this);
-  jobs_.clear();
+    clean_up_source_ = attach_source(g_idle_source_new(), G_PRIORITY_LOW, on_start_up_idle, this);
+  context_signals_.connect("download-started", &Downloads::on_download_started, this);
 }
 
 gboolean Downloads::on_start_up_idle(gpointer self) {
   auto* downloads = static_cast<Downloads*>(self);
-  downloads->clean_up_source_ = 0;
   call_guarded("removing abandoned partial files",
                [downloads] { remove_abandoned_partial_files(downloads->rules_.folder); });
   return G_SOURCE_REMOVE;

@@ -13,6 +13,8 @@
 #include "dbus/desktop_notifier.hpp"
 #include "dbus/session_bus.hpp"
 #include "downloads/download_job.hpp"
+#include "platform/signals.hpp"
+#include "platform/sources.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
@@ -21,7 +23,7 @@ class Downloads {
  public:
   Downloads(WebKitWebContext* context, platform::DownloadRules rules, std::shared_ptr<SessionBus> bus);
   // Downloads still running stop here and leave no partial file.
-  ~Downloads();
+  ~Downloads() = default;
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
@@ -37,7 +39,8 @@ class Downloads {
   DesktopNotifier notifier_;
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, std::unique_ptr<DownloadJob>> jobs_;
-  guint clean_up_source_ = 0;  // pending until the folder has been swept once
+  OwnedSource clean_up_source_;  // pending until the folder has been swept once
+  SignalHandlers context_signals_{context_};
 };
 
 }  // namespace shell::gtk

@@ -27,13 +27,8 @@ CrashRecovery::CrashRecovery(WebKitWebView* view, const WindowTexts& texts)
   atk_object_set_role(accessible, ATK_ROLE_ALERT);
   atk_object_set_name(accessible, texts.crashed_notice.c_str());
 
-  connect_signal(view_, "web-process-terminated", &CrashRecovery::on_terminated, this);
-  connect_signal(button_, "clicked", &CrashRecovery::on_reload_clicked, this);
-}
-
-CrashRecovery::~CrashRecovery() {
-  g_signal_handlers_disconnect_by_data(view_, this);
-  g_signal_handlers_disconnect_by_data(button_, this);
+  view_signals_.connect("web-process-terminated", &CrashRecovery::on_terminated, this);
+  button_signals_.connect("clicked", &CrashRecovery::on_reload_clicked, this);
 }
 
 void CrashRecovery::reload_for_user(bool bypass_cache) {

@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/owned.hpp"
+#include "platform/signals.hpp"
 #include "policies/crash_policy.hpp"
 #include "shell/window_texts.hpp"
 
@@ -16,7 +17,7 @@ namespace shell::gtk {
 class CrashRecovery {
  public:
   CrashRecovery(WebKitWebView* view, const WindowTexts& texts);
-  ~CrashRecovery();
+  ~CrashRecovery() = default;
   CrashRecovery(const CrashRecovery&) = delete;
   CrashRecovery& operator=(const CrashRecovery&) = delete;
 
@@ -34,6 +35,8 @@ class CrashRecovery {
   CrashPolicy policy_;
   OwnedObject<GtkWidget> notice_;
   GtkWidget* button_;  // the notice's child
+  SignalHandlers view_signals_{view_};
+  SignalHandlers button_signals_{button_};
 };
 
 }  // namespace shell::gtk

@@ -30,13 +30,9 @@ FailureCause cause_of(const GError* error, bool unanswered) {
   return FailureCause::unreachable;
 }
 
-guint seconds_timer(std::chrono::seconds delay, GSourceFunc callback, gpointer data) {
-  return g_timeout_add_seconds(static_cast<guint>(delay.count()), callback, data);
-}
-
-void remove_timer(guint& timer) {
-  if (timer != 0) g_source_remove(timer);
-  timer = 0;
+OwnedSource seconds_timer(std::chrono::seconds delay, GSourceFunc callback, gpointer data) {
+  return attach_source(g_timeout_source_new_seconds(static_cast<guint>(delay.count())), G_PRIORITY_DEFAULT,
+                       callback, data);
 }
 
 }  // namespace
@@ -47,20 +43,9 @@ LoadRecovery::LoadRecovery(WebKitWebView* view, const std::string& window_addres
       network_(g_network_monitor_get_default()),
       origin_(origin_of(window_address.c_str())),
       page_(std::move(unreachable_page)) {
-  connect_signal(view_, "load-changed", &LoadRecovery::on_load_changed, this);
-  connect_signal(view_, "load-failed", &LoadRecovery::on_load_failed, this);
-  connect_signal(network_, "network-changed", &LoadRecovery::on_network_changed, this);
-}
-
-LoadRecovery::~LoadRecovery() {
-  stop_timers();
-  g_signal_handlers_disconnect_by_data(view_, this);
-  g_signal_handlers_disconnect_by_data(network_, this);
-}
-
-void LoadRecovery::stop_timers() {
-  remove_timer(retry_timer_);
-  remove_timer(answer_timer_);
+  view_signals_.connect("load-changed", &LoadRecovery::on_load_changed, this);
+  view_signals_.connect("load-failed", &LoadRecovery::on_load_failed, this);
+  network_signals_.connect("network-changed", &LoadRecovery::on_network_changed, this);
 }
 
 bool LoadRecovery::is_own(const char* uri) const {
@@ -69,7 +54,7 @@ bool LoadRecovery::is_own(const char* uri) const {
 
 void LoadRecovery::navigation_requested() {
   failed_uri_.clear();
-  remove_timer(retry_timer_);
+  retry_timer_.reset();
   newer_request_ = true;
   schedule_.reset();  // should it fail too, it is a first failure
 }
@@ -77,7 +62,7 @@ void LoadRecovery::navigation_requested() {
 void LoadRecovery::retry_now() {
   if (failed_uri_.empty()) return;
   const std::string uri = std::exchange(failed_uri_, {});
-  remove_timer(retry_timer_);
+  retry_timer_.reset();
   showing_page_ = false;
   failure_finishing_ = false;
   webkit_web_view_load_uri(view_, uri.c_str());
@@ -97,15 +82,15 @@ void LoadRecovery::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
       recovery->newer_request_ = false;
       recovery->failed_uri_.clear();
       recovery->gave_up_waiting_ = false;
-      remove_timer(recovery->retry_timer_);
-      remove_timer(recovery->answer_timer_);
+      recovery->retry_timer_.reset();
+      recovery->answer_timer_.reset();
       if (recovery->is_own(webkit_web_view_get_uri(view))) {
         recovery->answer_timer_ =
             seconds_timer(RetrySchedule::kLongestWaitForAnswer, &LoadRecovery::on_no_answer, self);
       }
       break;
     case WEBKIT_LOAD_COMMITTED:
-      remove_timer(recovery->answer_timer_);
+      recovery->answer_timer_.reset();
       recovery->shown_ = Shown::site_page;
       break;
     case WEBKIT_LOAD_FINISHED:
@@ -123,7 +108,7 @@ gboolean LoadRecovery::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /
 }
 
 bool LoadRecovery::handle_failure(const char* uri, const GError* error) {
-  remove_timer(answer_timer_);
+  answer_timer_.reset();
   const bool unanswered = std::exchange(gave_up_waiting_, false);
   // Without a page of the application's, failures stay WebKit's, which shows its own.
   if (page_.empty() || showing_page_) return false;
@@ -154,7 +139,6 @@ void LoadRecovery::on_network_changed(GNetworkMonitor* /*monitor*/, gboolean ava
 
 gboolean LoadRecovery::on_retry_due(gpointer self) {
   auto* recovery = static_cast<LoadRecovery*>(self);
-  recovery->retry_timer_ = 0;
   recovery->retry_now();
   return G_SOURCE_REMOVE;
 }
@@ -162,7 +146,6 @@ gboolean LoadRecovery::on_retry_due(gpointer self) {
 // Stopping the load makes WebKit report it as cancelled, which this flag turns into a failure.
 gboolean LoadRecovery::on_no_answer(gpointer self) {
   auto* recovery = static_cast<LoadRecovery*>(self);
-  recovery->answer_timer_ = 0;
   recovery->gave_up_waiting_ = true;
   webkit_web_view_stop_loading(recovery->view_);
   return G_SOURCE_REMOVE;

@@ -12,6 +12,8 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/signals.hpp"
+#include "platform/sources.hpp"
 #include "policies/load_failure.hpp"
 #include "policies/retry_schedule.hpp"
 
@@ -20,7 +22,7 @@ namespace shell::gtk {
 class LoadRecovery {
  public:
   LoadRecovery(WebKitWebView* view, const std::string& window_address, std::string unreachable_page);
-  ~LoadRecovery();
+  ~LoadRecovery() = default;
   LoadRecovery(const LoadRecovery&) = delete;
   LoadRecovery& operator=(const LoadRecovery&) = delete;
 
@@ -43,7 +45,6 @@ class LoadRecovery {
 
   [[nodiscard]] bool is_own(const char* uri) const;
   bool handle_failure(const char* uri, const GError* error);
-  void stop_timers();
 
   WebKitWebView* view_;
   GNetworkMonitor* network_;
@@ -56,8 +57,10 @@ class LoadRecovery {
   bool gave_up_waiting_ = false;
   bool newer_request_ = false;  // asked for, and not started yet
   Shown shown_ = Shown::nothing;
-  guint retry_timer_ = 0;
-  guint answer_timer_ = 0;
+  OwnedSource retry_timer_;
+  OwnedSource answer_timer_;
+  SignalHandlers view_signals_{view_};
+  SignalHandlers network_signals_{network_};
 };
 
 }  // namespace shell::gtk

@@ -76,17 +76,14 @@ PageNotifications::PageNotifications(WebKitWebView* view, platform::WindowEvents
       activation_(std::move(activation)),
       icon_(spec.icon_name),
       notifier_(std::move(bus), spec.sender_name, spec.texts.notice_action) {
-  connect_signal(view_, "permission-request", &PageNotifications::on_permission_request, this);
-  connect_signal(view_, "show-notification", &PageNotifications::on_show_notification, this);
-  connect_signal(view_, "query-permission-state", &PageNotifications::on_query_permission_state, this);
+  view_signals_.connect("permission-request", &PageNotifications::on_permission_request, this);
+  view_signals_.connect("show-notification", &PageNotifications::on_show_notification, this);
+  view_signals_.connect("query-permission-state", &PageNotifications::on_query_permission_state, this);
 }
 
 PageNotifications::~PageNotifications() {
-  g_signal_handlers_disconnect_by_data(view_, this);
-  for (const auto& [page_id, shown] : shown_) {
-    g_signal_handlers_disconnect_by_data(shown.notification.get(), this);
+  for (const auto& [page_id, shown] : shown_)
     notifier_.withdraw(shown.notice);
-  }
 }
 
 // The granted origin does not ask (see granted_answer_script), so every request comes from
@@ -131,7 +128,6 @@ void PageNotifications::show(WebKitNotification* notification) {
   const guint64 page_id = webkit_notification_get_id(notification);
   if (const auto again = shown_.find(page_id); again != shown_.end()) {
     notifier_.withdraw(again->second.notice);
-    g_signal_handlers_disconnect_by_data(again->second.notification.get(), this);
     shown_.erase(again);
   }
   // The page's texts are plain text: the notifier escapes them where the server reads markup.
@@ -142,8 +138,9 @@ void PageNotifications::show(WebKitNotification* notification) {
   const DesktopNotifier::NoticeId notice_id = notifier_.notify(
       notice, [this, page_id](const std::string& token) { clicked(page_id, token); },
       [this, page_id] { closed_on_desktop(page_id); });
-  connect_signal(notification, "closed", &PageNotifications::on_page_closed, this);
-  shown_.insert_or_assign(page_id, Shown{share_object(notification), notice_id});
+  Shown shown{share_object(notification), SignalHandlers(notification), notice_id};
+  shown.signals.connect("closed", &PageNotifications::on_page_closed, this);
+  shown_.insert_or_assign(page_id, std::move(shown));
 }
 
 void PageNotifications::clicked(guint64 page_id, const std::string& activation_token) {
@@ -163,8 +160,8 @@ void PageNotifications::closed_on_desktop(guint64 page_id) {
   const auto found = shown_.find(page_id);
   if (found == shown_.end()) return;
   const OwnedObject<WebKitNotification> notification = std::move(found->second.notification);
+  // Its handlers go with the entry, before the close that they would hear.
   shown_.erase(found);
-  g_signal_handlers_disconnect_by_data(notification.get(), this);
   webkit_notification_close(notification.get());
 }
 
@@ -175,7 +172,6 @@ void PageNotifications::on_page_closed(WebKitNotification* notification, gpointe
     const auto found = notifications->shown_.find(webkit_notification_get_id(notification));
     if (found == notifications->shown_.end()) return;
     notifications->notifier_.withdraw(found->second.notice);
-    g_signal_handlers_disconnect_by_data(notification, notifications);
     notifications->shown_.erase(found);
   });
 }

@@ -18,6 +18,7 @@
 #include "dbus/session_bus.hpp"
 #include "platform/owned.hpp"
 #include "platform/pending_activation.hpp"
+#include "platform/signals.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::gtk {
@@ -55,9 +56,11 @@ class PageNotifications {
   DesktopNotifier notifier_;
   struct Shown {
     OwnedObject<WebKitNotification> notification;
+    SignalHandlers signals;
     DesktopNotifier::NoticeId notice = 0;
   };
   std::map<guint64, Shown> shown_;  // by the page's notification id, while on the desktop
+  SignalHandlers view_signals_{view_};
 };
 
 }  // namespace shell::gtk

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/signals.hpp"
 #include "process/exception_wall.hpp"
 
 namespace shell::gtk {
@@ -15,7 +14,7 @@ PageScriptBridge::PageScriptBridge(WebKitWebView* view, const PageScript& script
       what_(what),
       message_(std::move(message)) {
   const std::string signal = "script-message-received::" + handler_;
-  connect_signal(content_, signal.c_str(), &PageScriptBridge::on_message, this);
+  content_signals_.connect(signal.c_str(), &PageScriptBridge::on_message, this);
   webkit_user_content_manager_register_script_message_handler_in_world(content_, handler_.c_str(),
                                                                        world_.c_str());
   if (!inject) return;
@@ -30,7 +29,6 @@ PageScriptBridge::PageScriptBridge(WebKitWebView* view, const PageScript& script
 
 PageScriptBridge::~PageScriptBridge() {
   withdraw_script();
-  g_signal_handlers_disconnect_by_data(content_, this);
   webkit_user_content_manager_unregister_script_message_handler_in_world(content_, handler_.c_str(),
                                                                          world_.c_str());
 }

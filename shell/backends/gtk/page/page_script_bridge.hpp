@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/owned.hpp"
+#include "platform/signals.hpp"
 
 namespace shell::gtk {
 
@@ -42,6 +43,7 @@ class PageScriptBridge {
   static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer self);
 
   WebKitUserContentManager* content_;  // the view's
+  SignalHandlers content_signals_{content_};
   std::string world_;
   std::string handler_;
   const char* what_;

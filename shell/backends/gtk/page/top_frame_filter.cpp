@@ -84,12 +84,11 @@ TopFrameFilter::TopFrameFilter(WebKitUserContentManager* content, WebKitWebConte
   // takes this thread 1 to 6 ms: asked once the window's first load has started, so the web
   // process starts that much sooner. The answer comes once start-up leaves the thread free,
   // some 100 ms later.
-  start_ = g_idle_add_full(G_PRIORITY_DEFAULT, &TopFrameFilter::on_start, this, nullptr);
+  start_ = attach_source(g_idle_source_new(), G_PRIORITY_DEFAULT, &TopFrameFilter::on_start, this);
 }
 
 gboolean TopFrameFilter::on_start(gpointer self) {
   auto* owner = static_cast<TopFrameFilter*>(self);
-  owner->start_ = 0;
   const std::string source = top_frame_rules(owner->origin_);
   const OwnedBytes bytes(g_bytes_new(source.data(), source.size()));
   webkit_user_content_filter_store_save(owner->store_.get(), identifier_of(source).c_str(), bytes.get(),
@@ -98,7 +97,6 @@ gboolean TopFrameFilter::on_start(gpointer self) {
 }
 
 TopFrameFilter::~TopFrameFilter() {
-  if (start_ != 0) g_source_remove(start_);
   g_cancellable_cancel(cancellable_.get());
   for (const auto& decision : waiting_) {
     webkit_policy_decision_ignore(decision.get());

@@ -12,6 +12,7 @@
 
 #include "page/top_frame_rules.hpp"
 #include "platform/owned.hpp"
+#include "platform/sources.hpp"
 
 namespace shell::gtk {
 
@@ -47,7 +48,7 @@ class TopFrameFilter {
   OwnedObject<WebKitUserContentFilterStore> store_;
   std::string own_folder_;  // made for the compiled rules when the context keeps no cache
   TopFrameOrigin origin_;
-  guint start_ = 0;  // the compilation waiting for the loop
+  OwnedSource start_;  // the compilation waiting for the loop
   bool compiling_ = true;
   std::vector<OwnedObject<WebKitPolicyDecision>> waiting_;
 };

@@ -77,9 +77,10 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
   // Script messages carry no sender, so the two worlds are told apart by the kind of handler:
   // the page's world gets a handler that answers (a refusal rejects the caller's promise),
   // the shell's world a plain one, each arriving through its own signal.
-  connect_signal(content, "script-message-received::shell", &WebView::on_shell_world_message, web_view.get());
-  connect_signal(content, "script-message-with-reply-received::shell", &WebView::on_page_world_message,
-                 web_view.get());
+  web_view->content_signals_.connect("script-message-received::shell", &WebView::on_shell_world_message,
+                                     web_view.get());
+  web_view->content_signals_.connect("script-message-with-reply-received::shell",
+                                     &WebView::on_page_world_message, web_view.get());
   if (webkit_user_content_manager_register_script_message_handler_in_world(content, kChannelName,
                                                                            kShellWorldName) == FALSE ||
       webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannelName,
@@ -94,14 +95,12 @@ WebView::WebView(WebKitWebView* view, platform::WindowEvents& events)
       content_(webkit_web_view_get_user_content_manager(view)),
       events_(events),
       spelling_(view) {
-  connect_signal(view_.get(), "decide-policy", &WebView::on_decide_policy, this);
-  connect_signal(view_.get(), "load-changed", &WebView::on_load_changed, this);
-  connect_signal(view_.get(), "load-failed", &WebView::on_load_failed, this);
+  view_signals_.connect("decide-policy", &WebView::on_decide_policy, this);
+  view_signals_.connect("load-changed", &WebView::on_load_changed, this);
+  view_signals_.connect("load-failed", &WebView::on_load_failed, this);
 }
 
 WebView::~WebView() {
-  g_signal_handlers_disconnect_by_data(view_.get(), this);
-  g_signal_handlers_disconnect_by_data(content_, this);
   webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kChannelName,
                                                                          kShellWorldName);
   webkit_user_content_manager_unregister_script_message_handler(content_, kChannelName);

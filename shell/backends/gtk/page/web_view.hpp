@@ -19,6 +19,7 @@
 #include "page/top_frame_filter.hpp"
 #include "platform/owned.hpp"
 #include "platform/pending_activation.hpp"
+#include "platform/signals.hpp"
 #include "shell/platform.hpp"
 #include "shell/result.hpp"
 
@@ -79,6 +80,8 @@ class WebView {
   std::unique_ptr<PageNotifications> notifications_;
   std::unique_ptr<TopFrameFilter> filter_;
   SpellCheckingOnFirstEdit spelling_;  // before the view goes, which holds its content manager
+  SignalHandlers view_signals_{view_.get()};
+  SignalHandlers content_signals_{content_};
 };
 
 }  // namespace shell::gtk

@@ -25,13 +25,8 @@ GtkPlatform::GtkPlatform()
   // A service manager or a terminal asks the process to stop with these; the shell decides
   // how to end (saving state first), so they become exit requests instead of killing us.
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    signal_sources_.push_back(g_unix_signal_add(signal_number, &GtkPlatform::on_termination_signal, this));
-  }
-}
-
-GtkPlatform::~GtkPlatform() {
-  for (const guint source : signal_sources_) {
-    g_source_remove(source);
+    signal_sources_.push_back(attach_source(g_unix_signal_source_new(signal_number), G_PRIORITY_DEFAULT,
+                                            &GtkPlatform::on_termination_signal, this));
   }
 }
 
@@ -92,12 +87,10 @@ Status GtkPlatform::set_web_session(platform::WebSession session) {
 
 Status GtkPlatform::register_local_scheme(
     std::string scheme, std::function<platform::LocalResponse(std::string_view path)> serve) {
-  auto registered = LocalScheme::create(std::move(scheme), std::move(serve));
-  if (!registered) {
-    return registered.error();
-  }
-  registered.value()->serve_on(views_context());
-  schemes_.push_back(std::move(registered.value()));
+  std::unique_ptr<LocalScheme> registered =
+      SHELL_TRY(LocalScheme::create(std::move(scheme), std::move(serve)));
+  registered->serve_on(views_context());
+  schemes_.push_back(std::move(registered));
   return {};
 }
 
@@ -145,7 +138,7 @@ Status GtkPlatform::offer_activation(std::string_view identifier,
   if (application_service_) {
     return make_error("the application is already offered to launchers");
   }
-  auto service = ApplicationService::offer(
+  application_service_ = SHELL_TRY(ApplicationService::offer(
       bus_, identifier,
       [pending = pending_activation_,
        activated = std::move(activated)](platform::ActivationRequest request) mutable {
@@ -153,11 +146,7 @@ Status GtkPlatform::offer_activation(std::string_view identifier,
         pending->spend_during(std::move(token), [&] {
           call_guarded("the activation handler", [&] { activated(std::move(request)); });
         });
-      });
-  if (!service) {
-    return service.error();
-  }
-  application_service_ = std::move(service.value());
+      }));
   return {};
 }
 

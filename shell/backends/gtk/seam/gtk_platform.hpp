@@ -21,6 +21,7 @@
 #include "page/local_scheme.hpp"
 #include "page/session_context.hpp"
 #include "platform/pending_activation.hpp"
+#include "platform/sources.hpp"
 #include "seam/posted_tasks.hpp"
 #include "seam/system_shortcuts.hpp"
 #include "shell/platform.hpp"
@@ -30,7 +31,7 @@ namespace shell::gtk {
 class GtkPlatform final : public platform::Platform {
  public:
   GtkPlatform();
-  ~GtkPlatform() override;
+  ~GtkPlatform() override = default;
   GtkPlatform(const GtkPlatform&) = delete;
   GtkPlatform& operator=(const GtkPlatform&) = delete;
 
@@ -66,7 +67,7 @@ class GtkPlatform final : public platform::Platform {
   platform::DesktopEvents* events_ = nullptr;
   int exit_code_ = 0;
   bool running_ = false;
-  std::vector<guint> signal_sources_;
+  std::vector<OwnedSource> signal_sources_;
   PostedTasks posted_;
 
   // Lent to every endpoint, which keeps it for as long as it lives.

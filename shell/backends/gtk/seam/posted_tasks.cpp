@@ -7,18 +7,17 @@
 namespace shell::gtk {
 
 PostedTasks::~PostedTasks() {
+  // Under the lock, as another thread may still be posting.
   const std::scoped_lock lock(mutex_);
-  if (drain_source_ != 0) {
-    g_source_remove(drain_source_);
-  }
+  drain_source_.reset();
 }
 
 void PostedTasks::post(std::function<void()> task) {
   const std::scoped_lock lock(mutex_);
   tasks_.push_back(std::move(task));
   // One wake-up per batch: later posts join the queue the pending wake-up will drain.
-  if (drain_source_ == 0) {
-    drain_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &PostedTasks::drain, this, nullptr);
+  if (!drain_source_) {
+    drain_source_ = attach_source(g_idle_source_new(), G_PRIORITY_DEFAULT, &PostedTasks::drain, this);
   }
 }
 
@@ -32,7 +31,7 @@ void PostedTasks::run_batch() {
   {
     const std::scoped_lock lock(mutex_);
     batch.swap(tasks_);
-    drain_source_ = 0;
+    drain_source_.reset();
   }
   for (auto& task : batch) {
     call_guarded("a posted task", task);

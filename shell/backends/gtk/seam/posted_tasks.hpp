@@ -8,6 +8,8 @@
 
 #include <glib.h>
 
+#include "platform/sources.hpp"
+
 namespace shell::gtk {
 
 class PostedTasks {
@@ -26,7 +28,7 @@ class PostedTasks {
 
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;  // guarded by mutex_
-  guint drain_source_ = 0;                   // guarded by mutex_
+  OwnedSource drain_source_;                 // guarded by mutex_
 };
 
 }  // namespace shell::gtk

@@ -70,11 +70,7 @@ void SystemShortcuts::register_elsewhere(const platform::ShortcutSpec& spec,
 
 Status SystemShortcuts::grab_key(const platform::ShortcutSpec& spec) {
   if (!key_grabber_) {
-    auto grabber = KeyGrabber::create(fired_, spec.texts);
-    if (!grabber) {
-      return grabber.error();
-    }
-    key_grabber_ = std::move(grabber.value());
+    key_grabber_ = SHELL_TRY(KeyGrabber::create(fired_, spec.texts));
   }
   return key_grabber_->grab(spec.shortcut, spec.texts);
 }

@@ -57,19 +57,14 @@ FindBar::FindBar(WebKitWebView* view, WindowTexts texts)
   gtk_widget_set_no_show_all(bar_.get(), TRUE);
   name_icons();
 
-  connect_signal(entry_, "search-changed", &FindBar::on_search_changed, this);
-  connect_signal(entry_, "key-press-event", &FindBar::on_entry_key, this);
+  entry_signals_.connect("search-changed", &FindBar::on_search_changed, this);
+  entry_signals_.connect("key-press-event", &FindBar::on_entry_key, this);
   // After GTK's own accessible, which names an icon after its image file when it changes.
-  connect_signal_after(entry_, "notify::primary-icon-name", &FindBar::on_icon_changed, this);
-  connect_signal_after(entry_, "notify::secondary-icon-name", &FindBar::on_icon_changed, this);
-  connect_signal(finder_, "found-text", &FindBar::on_found, this);
-  connect_signal(finder_, "failed-to-find-text", &FindBar::on_not_found, this);
-  connect_signal(finder_, "counted-matches", &FindBar::on_counted, this);
-}
-
-FindBar::~FindBar() {
-  g_signal_handlers_disconnect_by_data(finder_, this);
-  g_signal_handlers_disconnect_by_data(entry_, this);
+  entry_signals_.connect_after("notify::primary-icon-name", &FindBar::on_icon_changed, this);
+  entry_signals_.connect_after("notify::secondary-icon-name", &FindBar::on_icon_changed, this);
+  finder_signals_.connect("found-text", &FindBar::on_found, this);
+  finder_signals_.connect("failed-to-find-text", &FindBar::on_not_found, this);
+  finder_signals_.connect("counted-matches", &FindBar::on_counted, this);
 }
 
 void FindBar::add_button(const char* icon, const std::string& name, void (*clicked)(GtkButton*, gpointer)) {

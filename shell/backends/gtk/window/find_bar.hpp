@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/owned.hpp"
+#include "platform/signals.hpp"
 #include "shell/window_texts.hpp"
 
 namespace shell::gtk {
@@ -18,7 +19,7 @@ namespace shell::gtk {
 class FindBar {
  public:
   FindBar(WebKitWebView* view, WindowTexts texts);
-  ~FindBar();
+  ~FindBar() = default;
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
 
@@ -50,6 +51,8 @@ class FindBar {
   guint current_ = 0;  // the selected match, from 1; 0 before a search
   guint total_ = 0;    // the matches counted for the text searched
   bool counted_ = false;
+  SignalHandlers entry_signals_{entry_};
+  SignalHandlers finder_signals_{finder_};
 };
 
 }  // namespace shell::gtk

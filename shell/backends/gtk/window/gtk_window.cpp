@@ -31,17 +31,14 @@ int logical_dimension(double logical) {
 Result<std::unique_ptr<platform::NativeWindow>> GtkNativeWindow::create(
     const platform::WindowSpec& spec, platform::WindowEvents& events, WebKitWebContext* context,
     std::shared_ptr<PendingActivation> activation, std::shared_ptr<SessionBus> bus) {
-  auto web_view = WebView::create(spec, events, context, activation, std::move(bus));
-  if (!web_view) {
-    return web_view.error();
-  }
+  std::unique_ptr<WebView> web_view =
+      SHELL_TRY(WebView::create(spec, events, context, activation, std::move(bus)));
   // The page loads before the window is built and presented: the load starts the web
   // process, which then comes up while GTK realizes and maps the window, instead of after.
   // Nothing the window adds to the view reacts to the load before the loop runs again. The
   // initial address is put to the navigation hook like every other.
-  web_view.value()->load(spec.url);
-  auto window =
-      std::make_unique<GtkNativeWindow>(std::move(web_view.value()), spec, events, std::move(activation));
+  web_view->load(spec.url);
+  auto window = std::make_unique<GtkNativeWindow>(std::move(web_view), spec, events, std::move(activation));
   window->apply(spec);
   return std::unique_ptr<platform::NativeWindow>(std::move(window));
 }
@@ -65,15 +62,16 @@ GtkNativeWindow::GtkNativeWindow(std::unique_ptr<WebView> web_view, const platfo
                          static_cast<std::uint32_t>(logical_dimension(spec.min_inner_size->height))}
           : PhysicalSize{});
   DownloadQuestion::attach(chrome_->overlay(), WEBKIT_WEB_VIEW(web_view_->widget()), spec.texts);
-  connect_signal(window_.get(), "delete-event", &GtkNativeWindow::on_delete, this);
-  connect_signal(window_.get(), "configure-event", &GtkNativeWindow::on_configure, this);
-  connect_signal(window_.get(), "window-state-event", &GtkNativeWindow::on_window_state, this);
-  connect_signal(window_.get(), "notify::is-active", &GtkNativeWindow::on_active_changed, this);
+  window_signals_.connect("delete-event", &GtkNativeWindow::on_delete, this);
+  window_signals_.connect("configure-event", &GtkNativeWindow::on_configure, this);
+  window_signals_.connect("window-state-event", &GtkNativeWindow::on_window_state, this);
+  window_signals_.connect("notify::is-active", &GtkNativeWindow::on_active_changed, this);
   knows_its_place_ = GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_.get()))) != FALSE;
 }
 
 GtkNativeWindow::~GtkNativeWindow() {
-  g_signal_handlers_disconnect_by_data(window_.get(), this);
+  // First: destroying the window below reports its last changes, which must not reach this.
+  window_signals_.disconnect();
   chrome_.reset();
   maximizer_.reset();
   keeper_.reset();

@@ -12,6 +12,7 @@
 #include "page/web_view.hpp"
 #include "platform/owned.hpp"
 #include "platform/pending_activation.hpp"
+#include "platform/signals.hpp"
 #include "shell/platform.hpp"
 #include "window/keep_on_work_area.hpp"
 #include "window/maximize_after_resize.hpp"
@@ -73,6 +74,7 @@ class GtkNativeWindow final : public platform::NativeWindow {
   [[nodiscard]] int scale() const;
 
   OwnedObject<GtkWindow> window_;  // let go of last, after the destructor has destroyed it
+  SignalHandlers window_signals_{window_.get()};
   std::unique_ptr<WebView> web_view_;
   platform::WindowEvents& events_;
   std::shared_ptr<PendingActivation> activation_;

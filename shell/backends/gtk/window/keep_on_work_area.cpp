@@ -17,15 +17,8 @@ std::uint32_t side(int logical) {
 }  // namespace
 
 KeepOnWorkArea::KeepOnWorkArea(GtkWindow* window, PhysicalSize minimum) : window_(window), minimum_(minimum) {
-  connect_signal_after(window_, "map-event", &KeepOnWorkArea::on_map, this);
-  connect_signal(window_, "configure-event", &KeepOnWorkArea::on_configure, this);
-}
-
-KeepOnWorkArea::~KeepOnWorkArea() {
-  if (settle_source_ != 0) {
-    g_source_remove(settle_source_);
-  }
-  g_signal_handlers_disconnect_by_data(window_, this);
+  window_signals_.connect_after("map-event", &KeepOnWorkArea::on_map, this);
+  window_signals_.connect("configure-event", &KeepOnWorkArea::on_configure, this);
 }
 
 void KeepOnWorkArea::requested() {
@@ -52,15 +45,12 @@ gboolean KeepOnWorkArea::on_configure(GtkWidget* /*widget*/, GdkEventConfigure* 
 }
 
 void KeepOnWorkArea::check_once_settled() {
-  if (settle_source_ != 0) {
-    g_source_remove(settle_source_);
-  }
-  settle_source_ = g_timeout_add(kSettlingMs, &KeepOnWorkArea::on_settled, this);
+  settle_source_ =
+      attach_source(g_timeout_source_new(kSettlingMs), G_PRIORITY_DEFAULT, &KeepOnWorkArea::on_settled, this);
 }
 
 gboolean KeepOnWorkArea::on_settled(gpointer self) {
   auto* keeper = static_cast<KeepOnWorkArea*>(self);
-  keeper->settle_source_ = 0;
   call_guarded("keeping the window on screen", [keeper] { keeper->bring_within(); });
   return G_SOURCE_REMOVE;
 }

@@ -8,6 +8,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/signals.hpp"
+#include "platform/sources.hpp"
 #include "shell/geometry.hpp"
 
 namespace shell::gtk {
@@ -15,7 +17,7 @@ namespace shell::gtk {
 class KeepOnWorkArea {
  public:
   KeepOnWorkArea(GtkWindow* window, PhysicalSize minimum);
-  ~KeepOnWorkArea();
+  ~KeepOnWorkArea() = default;
   KeepOnWorkArea(const KeepOnWorkArea&) = delete;
   KeepOnWorkArea& operator=(const KeepOnWorkArea&) = delete;
 
@@ -36,7 +38,8 @@ class KeepOnWorkArea {
   // answers to requests made before the map arrive in several configures, in any order,
   // and the window is only measured once they have stopped for a moment.
   gint64 check_until_ = 0;
-  guint settle_source_ = 0;
+  OwnedSource settle_source_;
+  SignalHandlers window_signals_{window_};
 };
 
 }  // namespace shell::gtk

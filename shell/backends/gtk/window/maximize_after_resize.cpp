@@ -14,12 +14,7 @@ constexpr guint kLongestWaitMs = 1000;
 
 MaximizeAfterResize::MaximizeAfterResize(GtkWindow* window) : window_(window) {
   // After GTK's own handler, so the window's size reads back as the new one.
-  connect_signal_after(window_, "size-allocate", &MaximizeAfterResize::on_size_allocate, this);
-}
-
-MaximizeAfterResize::~MaximizeAfterResize() {
-  stop_waiting();
-  g_signal_handlers_disconnect_by_data(window_, this);
+  window_signals_.connect_after("size-allocate", &MaximizeAfterResize::on_size_allocate, this);
 }
 
 void MaximizeAfterResize::resized(int width, int height) {
@@ -37,12 +32,14 @@ void MaximizeAfterResize::maximize() {
     return;
   }
   maximize_waits_ = true;
-  if (timeout_ == 0) timeout_ = g_timeout_add(kLongestWaitMs, &MaximizeAfterResize::on_waited_enough, this);
+  if (!is_pending(timeout_))
+    timeout_ = attach_source(g_timeout_source_new(kLongestWaitMs), G_PRIORITY_DEFAULT,
+                             &MaximizeAfterResize::on_waited_enough, this);
 }
 
 void MaximizeAfterResize::cancel() {
   maximize_waits_ = false;
-  stop_waiting();
+  timeout_.reset();
 }
 
 void MaximizeAfterResize::on_size_allocate(GtkWidget* /*widget*/, GdkRectangle* /*allocation*/,
@@ -59,24 +56,16 @@ void MaximizeAfterResize::on_size_allocate(GtkWidget* /*widget*/, GdkRectangle* 
 
 gboolean MaximizeAfterResize::on_waited_enough(gpointer self) {
   auto* waiter = static_cast<MaximizeAfterResize*>(self);
-  waiter->timeout_ = 0;
   waiter->awaited_size_.reset();
   call_guarded("maximizing a resized window", [&] { waiter->finish(); });
   return G_SOURCE_REMOVE;
 }
 
 void MaximizeAfterResize::finish() {
-  stop_waiting();
+  timeout_.reset();
   if (!maximize_waits_) return;
   maximize_waits_ = false;
   gtk_window_maximize(window_);
-}
-
-void MaximizeAfterResize::stop_waiting() {
-  if (timeout_ != 0) {
-    g_source_remove(timeout_);
-    timeout_ = 0;
-  }
 }
 
 }  // namespace shell::gtk

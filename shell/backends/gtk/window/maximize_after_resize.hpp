@@ -11,12 +11,15 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/signals.hpp"
+#include "platform/sources.hpp"
+
 namespace shell::gtk {
 
 class MaximizeAfterResize {
  public:
   explicit MaximizeAfterResize(GtkWindow* window);
-  ~MaximizeAfterResize();
+  ~MaximizeAfterResize() = default;
   MaximizeAfterResize(const MaximizeAfterResize&) = delete;
   MaximizeAfterResize& operator=(const MaximizeAfterResize&) = delete;
 
@@ -31,12 +34,12 @@ class MaximizeAfterResize {
   static void on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
   static gboolean on_waited_enough(gpointer self);
   void finish();
-  void stop_waiting();
 
   GtkWindow* window_;
   std::optional<std::pair<int, int>> awaited_size_;
   bool maximize_waits_ = false;
-  guint timeout_ = 0;
+  OwnedSource timeout_;
+  SignalHandlers window_signals_{window_};
 };
 
 }  // namespace shell::gtk

@@ -13,14 +13,13 @@ namespace shell::gtk {
 PrintDialog::PrintDialog(GtkWindow* window, WebKitWebView* view, const WindowTexts& texts,
                          platform::WindowEvents& events)
     : window_(window), view_(view), events_(events), title_(texts.print_title) {
-  connect_signal(view_, "print", &PrintDialog::on_print, this);
+  view_signals_.connect("print", &PrintDialog::on_print, this);
   // The clicks and keys the page gets: a print() they lead to is the user's.
-  connect_signal(view_, "button-press-event", &PrintDialog::on_user_input, this);
-  connect_signal(view_, "key-press-event", &PrintDialog::on_user_input, this);
+  view_signals_.connect("button-press-event", &PrintDialog::on_user_input, this);
+  view_signals_.connect("key-press-event", &PrintDialog::on_user_input, this);
 }
 
 PrintDialog::~PrintDialog() {
-  g_signal_handlers_disconnect_by_data(view_, this);
   close();
 }
 
@@ -60,7 +59,7 @@ void PrintDialog::open(WebKitPrintOperation* operation) {
   gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog_), TRUE);
   pass_quit_key(dialog_, events_);
-  connect_signal(dialog_, "response", &PrintDialog::on_response, this);
+  dialog_signals_.emplace(dialog_).connect("response", &PrintDialog::on_response, this);
   gtk_window_present(GTK_WINDOW(dialog_));
 }
 
@@ -82,7 +81,7 @@ void PrintDialog::on_response(GtkDialog* dialog, gint response, gpointer self) {
 
 void PrintDialog::close() {
   if (dialog_ == nullptr) return;
-  g_signal_handlers_disconnect_by_data(dialog_, this);
+  dialog_signals_.reset();
   gtk_widget_destroy(std::exchange(dialog_, nullptr));
   operation_.reset();
   requests_.dialog_closed(PrintRequests::Clock::now());

@@ -6,12 +6,14 @@
 // keep the user there. This one is an ordinary window of the loop, opened only as
 // PrintRequests allows.
 
+#include <optional>
 #include <string>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include "platform/owned.hpp"
+#include "platform/signals.hpp"
 #include "policies/print_requests.hpp"
 #include "shell/platform.hpp"
 #include "shell/window_texts.hpp"
@@ -41,6 +43,8 @@ class PrintDialog {
   PrintRequests requests_;
   GtkWidget* dialog_ = nullptr;  // while open; a toplevel, which GTK keeps until destroyed
   OwnedObject<WebKitPrintOperation> operation_;
+  std::optional<SignalHandlers> dialog_signals_;  // while open
+  SignalHandlers view_signals_{view_};
 };
 
 }  // namespace shell::gtk

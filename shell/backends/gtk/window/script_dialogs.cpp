@@ -11,11 +11,10 @@ namespace shell::gtk {
 ScriptDialogs::ScriptDialogs(GtkWindow* window, WebKitWebView* view, WindowTexts texts,
                              platform::WindowEvents& events)
     : window_(window), view_(view), events_(events), texts_(std::move(texts)) {
-  connect_signal(view_, "script-dialog", &ScriptDialogs::on_script_dialog, this);
+  view_signals_.connect("script-dialog", &ScriptDialogs::on_script_dialog, this);
 }
 
 ScriptDialogs::~ScriptDialogs() {
-  g_signal_handlers_disconnect_by_data(view_, this);
   answer(GTK_RESPONSE_CANCEL);
 }
 
@@ -69,7 +68,7 @@ void ScriptDialogs::open(WebKitScriptDialog* request) {
   request_ = webkit_script_dialog_ref(request);
   dialog_ = dialog;
   pass_quit_key(dialog_, events_);
-  connect_signal(dialog_, "response", &ScriptDialogs::on_response, this);
+  dialog_signals_.emplace(dialog_).connect("response", &ScriptDialogs::on_response, this);
   gtk_window_present(GTK_WINDOW(dialog_));
 }
 
@@ -96,7 +95,7 @@ void ScriptDialogs::answer(gint response) {
   }
   webkit_script_dialog_close(request);
   webkit_script_dialog_unref(request);
-  g_signal_handlers_disconnect_by_data(dialog_, this);
+  dialog_signals_.reset();
   gtk_widget_destroy(std::exchange(dialog_, nullptr));
   entry_ = nullptr;
 }

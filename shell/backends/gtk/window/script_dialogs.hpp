@@ -6,11 +6,13 @@
 // are titled and worded by the application, and answered from the loop, without one of
 // their own, so that the window's quit key and the tray's quit still work while one is up.
 
+#include <optional>
 #include <string>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/signals.hpp"
 #include "shell/platform.hpp"
 #include "shell/window_texts.hpp"
 
@@ -35,9 +37,11 @@ class ScriptDialogs {
   WebKitWebView* view_;
   platform::WindowEvents& events_;
   WindowTexts texts_;
-  WebKitScriptDialog* request_ = nullptr;  // referenced while its dialog is up
-  GtkWidget* dialog_ = nullptr;            // a toplevel, which GTK keeps until destroyed
-  GtkWidget* entry_ = nullptr;             // a prompt's, inside the dialog
+  WebKitScriptDialog* request_ = nullptr;         // referenced while its dialog is up
+  GtkWidget* dialog_ = nullptr;                   // a toplevel, which GTK keeps until destroyed
+  GtkWidget* entry_ = nullptr;                    // a prompt's, inside the dialog
+  std::optional<SignalHandlers> dialog_signals_;  // while it is up
+  SignalHandlers view_signals_{view_};
 };
 
 }  // namespace shell::gtk

@@ -58,14 +58,9 @@ WindowChrome::WindowChrome(GtkWindow* window, WebKitWebView* view, const platfor
 
   // After the window's own handling, which hands the key to the page first: WebKit passes a
   // key back up only when the page neither cancelled it nor used it.
-  connect_signal_after(window_, "key-press-event", &WindowChrome::on_key_press, this);
-  connect_signal(view_, "button-press-event", &WindowChrome::on_button_press, this);
-  connect_signal(view_, "scroll-event", &WindowChrome::on_scroll, this);
-}
-
-WindowChrome::~WindowChrome() {
-  g_signal_handlers_disconnect_by_data(window_, this);
-  g_signal_handlers_disconnect_by_data(view_, this);
+  window_signals_.connect_after("key-press-event", &WindowChrome::on_key_press, this);
+  view_signals_.connect("button-press-event", &WindowChrome::on_button_press, this);
+  view_signals_.connect("scroll-event", &WindowChrome::on_scroll, this);
 }
 
 void WindowChrome::window_shown() {

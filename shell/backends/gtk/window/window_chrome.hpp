@@ -13,6 +13,7 @@
 #include "page/arrow_keys.hpp"
 #include "page/crash_recovery.hpp"
 #include "page/load_recovery.hpp"
+#include "platform/signals.hpp"
 #include "policies/window_keys.hpp"
 #include "shell/platform.hpp"
 #include "window/find_bar.hpp"
@@ -27,7 +28,7 @@ class WindowChrome {
   // close button does.
   WindowChrome(GtkWindow* window, WebKitWebView* view, const platform::WindowSpec& spec,
                platform::WindowEvents& events, std::function<void()> close);
-  ~WindowChrome();
+  ~WindowChrome() = default;
   WindowChrome(const WindowChrome&) = delete;
   WindowChrome& operator=(const WindowChrome&) = delete;
 
@@ -61,6 +62,8 @@ class WindowChrome {
   ArrowKeys arrow_keys_;
   PrintDialog print_dialog_;
   ScriptDialogs script_dialogs_;
+  SignalHandlers window_signals_{window_};
+  SignalHandlers view_signals_{view_};
 };
 
 }  // namespace shell::gtk

@@ -3,8 +3,7 @@
 namespace shell::sim::detail {
 
 Status SimMenuItem::set_checked(bool checked) {
-  Status status = desktop_.request(record_->spec.id, "set_checked", checked ? "true" : "false");
-  if (!status) return status;
+  SHELL_TRY(desktop_.request(record_->spec.id, "set_checked", checked ? "true" : "false"));
   if (record_->spec.kind != platform::MenuItemSpec::Kind::check) {
     return desktop_.fail_last("the menu item " + record_->spec.id + " has no check mark");
   }
@@ -13,8 +12,7 @@ Status SimMenuItem::set_checked(bool checked) {
 }
 
 Result<bool> SimMenuItem::is_checked() {
-  Status status = desktop_.request(record_->spec.id, "is_checked");
-  if (!status) return status.error();
+  SHELL_TRY(desktop_.request(record_->spec.id, "is_checked"));
   return record_->spec.checked;
 }
 

@@ -61,8 +61,7 @@ class SimPlatform final : public platform::Platform {
 
   Status register_local_scheme(std::string scheme,
                                std::function<platform::LocalResponse(std::string_view path)> serve) override {
-    Status status = desktop_.request({}, "register_local_scheme", scheme, scheme);
-    if (!status) return status;
+    SHELL_TRY(desktop_.request({}, "register_local_scheme", scheme, scheme));
     // Web views only learn of schemes registered before the first of them exists.
     if (!desktop_.windows.empty()) return desktop_.fail_last("the scheme " + scheme + " came after a window");
     if (desktop_.local_schemes.contains(scheme)) {
@@ -74,8 +73,7 @@ class SimPlatform final : public platform::Platform {
 
   Result<std::unique_ptr<platform::NativeWindow>> create_window(const platform::WindowSpec& spec,
                                                                 platform::WindowEvents& events) override {
-    Status status = desktop_.request({}, "create_window", spec.label, spec.label);
-    if (!status) return status.error();
+    SHELL_TRY(desktop_.request({}, "create_window", spec.label, spec.label));
     if (desktop_.live_window(spec.label) != nullptr) {
       return desktop_.fail_last("a window labelled " + spec.label + " already exists");
     }
@@ -109,15 +107,13 @@ class SimPlatform final : public platform::Platform {
   }
 
   Result<std::vector<Monitor>> monitors() override {
-    Status status = desktop_.request({}, "monitors");
-    if (!status) return status.error();
+    SHELL_TRY(desktop_.request({}, "monitors"));
     return desktop_.monitors;
   }
 
   Result<std::shared_ptr<platform::NativeMenuItem>> create_menu_item(
       const platform::MenuItemSpec& spec) override {
-    Status status = desktop_.request({}, "create_menu_item", spec.id, spec.id);
-    if (!status) return status.error();
+    SHELL_TRY(desktop_.request({}, "create_menu_item", spec.id, spec.id));
     auto record = std::make_shared<MenuItemRecord>(MenuItemRecord{spec});
     return std::shared_ptr<platform::NativeMenuItem>(
         std::make_shared<SimMenuItem>(desktop_, std::move(record)));
@@ -139,15 +135,13 @@ class SimPlatform final : public platform::Platform {
       if (!listing.empty()) listing += ",";
       listing += spec.kind == platform::MenuItemSpec::Kind::separator && spec.id.empty() ? "-" : spec.id;
     }
-    Status status = desktop_.request({}, "create_menu", listing, {});
-    if (!status) return status.error();
+    SHELL_TRY(desktop_.request({}, "create_menu", listing, {}));
     if (foreign) return desktop_.fail_last("a menu item does not belong to this desktop");
     return std::shared_ptr<platform::NativeMenu>(std::make_shared<SimMenu>(std::move(records)));
   }
 
   Result<std::unique_ptr<platform::NativeTray>> create_tray(const platform::TraySpec& spec) override {
-    Status status = desktop_.request({}, "create_tray", spec.id, spec.id);
-    if (!status) return status.error();
+    SHELL_TRY(desktop_.request({}, "create_tray", spec.id, spec.id));
     if (desktop_.live_tray(spec.id) != nullptr) {
       return desktop_.fail_last("a tray icon " + spec.id + " already exists");
     }
@@ -182,16 +176,14 @@ class SimPlatform final : public platform::Platform {
   Status offer_activation(std::string_view identifier,
                           std::function<void(platform::ActivationRequest request)> activated) override {
     std::string text(identifier);
-    Status status = desktop_.request({}, "offer_activation", {}, text);
-    if (!status) return status;
+    SHELL_TRY(desktop_.request({}, "offer_activation", {}, text));
     desktop_.activated = std::move(activated);
     return {};
   }
 
   Status open_uri(std::string_view uri) override {
     std::string text(uri);
-    Status status = desktop_.request({}, "open_uri", text, text);
-    if (!status) return status;
+    SHELL_TRY(desktop_.request({}, "open_uri", text, text));
     desktop_.opened_uris.push_back(std::move(text));
     return {};
   }

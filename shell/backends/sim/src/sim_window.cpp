@@ -20,8 +20,7 @@ SimWindow::~SimWindow() {
 
 Status SimWindow::command(std::string operation, std::string argument,
                           const std::function<void(WindowRecord&)>& apply) {
-  Status status = desktop_.request(label_, std::move(operation), std::move(argument));
-  if (!status) return status;
+  SHELL_TRY(desktop_.request(label_, std::move(operation), std::move(argument)));
   WindowRecord* window = desktop_.window_by_id(id_);
   if (window == nullptr || window->destroyed)
     return desktop_.fail_last("the window " + label_ + " was closed");
@@ -31,8 +30,7 @@ Status SimWindow::command(std::string operation, std::string argument,
 
 template <class T>
 Result<T> SimWindow::query(std::string operation, T Desktop::WindowState::*member) {
-  Status status = desktop_.request(label_, std::move(operation));
-  if (!status) return status.error();
+  SHELL_TRY(desktop_.request(label_, std::move(operation)));
   WindowRecord* window = desktop_.window_by_id(id_);
   if (window == nullptr || window->destroyed)
     return desktop_.fail_last("the window " + label_ + " was closed");
