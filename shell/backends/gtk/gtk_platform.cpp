@@ -14,6 +14,7 @@
 #include "gtk_window.hpp"
 #include "guarded.hpp"
 #include "menu_items.hpp"
+#include "nested_key_grab.hpp"
 #include "tray.hpp"
 
 namespace shell::gtk {
@@ -203,26 +204,34 @@ void GtkPlatform::register_shortcut(const platform::ShortcutSpec& spec, std::fun
     }
   }
   if (!portal_shortcuts_) {
-    done(grab_key(spec.shortcut));
+    done(grab_key(spec));
     return;
   }
   portal_shortcuts_->when_known([this, spec, done = std::move(done)](bool offered) mutable {
     if (offered) {
       // A portal that refuses or fails is not the last word where X11 is there: the key
       // grab may still get the combination, and only its failure is then worth telling.
-      portal_shortcuts_->bind(spec, [this, shortcut = spec.shortcut, done = std::move(done)](Status bound) {
+      portal_shortcuts_->bind(spec, [this, spec, done = std::move(done)](Status bound) {
         if (!bound && GDK_IS_X11_DISPLAY(gdk_display_get_default()) != FALSE) {
-          bound = grab_key(shortcut);
+          bound = grab_key(spec);
         }
         done(std::move(bound));
       });
     } else {
-      done(grab_key(spec.shortcut));
+      done(grab_key(spec));
     }
   });
 }
 
-Status GtkPlatform::grab_key(const Shortcut& shortcut) {
+Status GtkPlatform::grab_key(const platform::ShortcutSpec& spec) {
+  // The server would grant the grab all the same; the user would wait for presses that
+  // never come.
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default()) != FALSE && key_grab_out_of_reach(session_environment())) {
+    return make_error(ErrorKind::unavailable,
+                      spec.grab_out_of_reach.empty()
+                          ? "the compositor of this Wayland session keeps the keys from its X11 clients"
+                          : spec.grab_out_of_reach);
+  }
   if (!key_grabber_) {
     auto grabber = KeyGrabber::create(
         [this](const Shortcut& fired, ShortcutState state) { shortcut_fired(fired, state); });
@@ -231,7 +240,7 @@ Status GtkPlatform::grab_key(const Shortcut& shortcut) {
     }
     key_grabber_ = std::move(grabber.value());
   }
-  return key_grabber_->grab(shortcut);
+  return key_grabber_->grab(spec.shortcut);
 }
 
 Status GtkPlatform::offer_activation(std::string_view identifier,

@@ -57,7 +57,7 @@ class GtkPlatform final : public platform::Platform {
   static gboolean on_termination_signal(gpointer self);
   void run_posted_tasks();
   void shortcut_fired(const Shortcut& shortcut, ShortcutState state);
-  Status grab_key(const Shortcut& shortcut);
+  Status grab_key(const platform::ShortcutSpec& spec);
   // The session's context once the shell has set one, WebKit's default before; every web
   // view is made on it, so the local schemes are served there.
   [[nodiscard]] WebKitWebContext* views_context() const;

@@ -25,9 +25,10 @@ class GlobalShortcuts final : public Facility {
   // Main thread. The outcome comes at once or, where the desktop decides on its own time
   // (asking the user, say), later: an error when the system will not give the combination
   // to this process. `description` is what the desktop shows beside the shortcut in its
-  // settings, where it has such a page.
+  // settings, where it has such a page; `grab_out_of_reach` is the outcome's description
+  // where the one way left is an X11 key grab that the Wayland session never lets fire.
   void register_shortcut(const AppHandle& app, const Shortcut& shortcut, std::string description,
-                         ShortcutRegistered registered);
+                         std::string grab_out_of_reach, ShortcutRegistered registered);
   // Called by the shell for each press and release of a registered shortcut.
   void deliver(const AppHandle& app, const Shortcut& shortcut, ShortcutState state) const;
   void shortcut_event(const AppHandle& app, const Shortcut& shortcut, ShortcutState state) override;

@@ -205,6 +205,9 @@ struct TraySpec {
 struct ShortcutSpec {
   Shortcut shortcut;
   std::string description;
+  // The description of the failure where only a key grab on the X server of a Wayland
+  // session could be had and that session's compositor keeps the keys from it.
+  std::string grab_out_of_reach;
 };
 
 class NativeTray {

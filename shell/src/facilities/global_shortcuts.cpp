@@ -8,13 +8,15 @@ namespace shell {
 
 // A member so that callers reach it through the registered facility.
 void GlobalShortcuts::register_shortcut(  // NOLINT(readability-convert-member-functions-to-static)
-    const AppHandle& app, const Shortcut& shortcut, std::string description, ShortcutRegistered registered) {
+    const AppHandle& app, const Shortcut& shortcut, std::string description, std::string grab_out_of_reach,
+    ShortcutRegistered registered) {
   platform::Platform& desktop = app.platform();
   if (!desktop.is_main_thread()) {
     registered(make_error(ErrorKind::wrong_thread, "global shortcuts are registered on the main thread"));
     return;
   }
-  desktop.register_shortcut(platform::ShortcutSpec{shortcut, std::move(description)}, std::move(registered));
+  desktop.register_shortcut(platform::ShortcutSpec{shortcut, std::move(description), std::move(grab_out_of_reach)},
+                            std::move(registered));
 }
 
 void GlobalShortcuts::deliver(const AppHandle& app, const Shortcut& shortcut, ShortcutState state) const {

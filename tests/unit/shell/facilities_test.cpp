@@ -78,13 +78,14 @@ TEST(GlobalShortcuts, RegistersThroughTheBackendAndDeliversEachEvent) {
     auto* shortcuts = &handle.facility<GlobalShortcuts>();
     std::vector<bool> outcomes;
     const auto note = [&](const Status& outcome) { outcomes.push_back(outcome.has_value()); };
-    shortcuts->register_shortcut(handle, alt_space, "Afficher", note);
+    shortcuts->register_shortcut(handle, alt_space, "Afficher", "Hors d'atteinte", note);
     EXPECT_THAT(d.registered_shortcuts(), ::testing::ElementsAre(alt_space));
     d.fail("register_shortcut");
-    shortcuts->register_shortcut(handle, Shortcut{Modifier::control, Key::q}, "Quitter", note);
+    shortcuts->register_shortcut(handle, Shortcut{Modifier::control, Key::q}, "Quitter", "", note);
     EXPECT_THAT(outcomes, ::testing::ElementsAre(true, false));
     ASSERT_EQ(d.shortcut_requests().size(), 2U);
     EXPECT_EQ(d.shortcut_requests()[0].description, "Afficher");
+    EXPECT_EQ(d.shortcut_requests()[0].grab_out_of_reach, "Hors d'atteinte");
     d.press_shortcut(alt_space);
     d.then([&](sim::Desktop&) {
       EXPECT_THAT(events, ::testing::ElementsAre("Alt+Space pressed", "Alt+Space released"));
