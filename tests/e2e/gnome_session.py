@@ -64,7 +64,8 @@ function indicator(names) {
 }
 
 function entries(menu) {
-    return menu._getMenuItems().filter(item => item instanceof PopupMenu.PopupBaseMenuItem && item.visible);
+    return menu._getMenuItems().filter(item => item instanceof PopupMenu.PopupBaseMenuItem && item.visible &&
+        !(item instanceof PopupMenu.PopupSeparatorMenuItem));
 }
 
 function trayEntries(names) {
@@ -86,7 +87,7 @@ function middle(actor) {
 
 function trayIcon(names) {
     const icon = indicator(names);
-    return icon ? middle(icon) : null;
+    return icon && icon.mapped && icon.get_transformed_size()[0] > 0 ? middle(icon) : null;
 }
 
 function trayEntry(names, label) {
@@ -111,10 +112,16 @@ function enable() {
     pointer = Clutter.get_default_backend().get_default_seat().create_virtual_device(
         Clutter.InputDeviceType.POINTER_DEVICE);
     global.uxaTests = {windows, trayEntries, trayIcon, trayEntry, click};
-    if (Main.layoutManager._startingUp)
-        Main.layoutManager.connect('startup-complete', () => Main.overview.hide());
-    else
+    // Without the overview and the notice of the unsafe mode, which would cover windows.
+    const ready = () => {
         Main.overview.hide();
+        Main.messageTray.getSources().forEach(source => source.destroy());
+        Main.messageTray.connect('source-added', (tray, source) => source.destroy());
+    };
+    if (Main.layoutManager._startingUp)
+        Main.layoutManager.connect('startup-complete', ready);
+    else
+        ready();
 }
 
 function disable() {
@@ -205,10 +212,17 @@ class GnomeSession(harness.Session):
         self._system_bus_pid = int(output[1])
 
     def _start_shell(self):
-        settings = {"enabled-extensions": f"['{TEST_EXTENSION}', '{TRAY_EXTENSION}']",
-                    "disable-user-extensions": "false", "welcome-dialog-last-shown-version": "'100'"}
-        for key, value in settings.items():
-            self.run(["gsettings", "set", "org.gnome.shell", key, value])
+        settings = [("org.gnome.shell", "enabled-extensions", f"['{TEST_EXTENSION}', '{TRAY_EXTENSION}']"),
+                    ("org.gnome.shell", "disable-user-extensions", "false"),
+                    ("org.gnome.shell", "welcome-dialog-last-shown-version", "'100'"),
+                    # Mutter maximizes a new window that would cover nearly all of the work
+                    # area, as the app's opening size does on this screen; the checks look at
+                    # the app's own sizing. auto_maximized() tells what the default does.
+                    ("org.gnome.mutter", "auto-maximize", "false"),
+                    # A menu that slides open moves its entries under a click aimed at them.
+                    ("org.gnome.desktop.interface", "enable-animations", "false")]
+        for schema, key, value in settings:
+            self.run(["gsettings", "set", schema, key, value])
         if self.form == "wayland":
             argv = ["gnome-shell", "--headless", "--wayland", "--wayland-display", WAYLAND_SOCKET,
                     "--virtual-monitor", "x".join(map(str, SCREEN))]
@@ -223,15 +237,10 @@ class GnomeSession(harness.Session):
         if self.form == "wayland":
             self.env["WAYLAND_DISPLAY"] = WAYLAND_SOCKET
             self.env["GDK_BACKEND"] = "wayland"
-            self.display = self._xwayland_display()
-
-    @staticmethod
-    def _xwayland_display():
-        # The folder is this namespace's own: the one socket in it is the shell's Xwayland.
-        def socket():
-            names = [name for name in os.listdir("/tmp/.X11-unix") if name.startswith("X")]
-            return names and f":{names[0][1:]}"
-        return harness.wait_until(socket, what="Xwayland's socket")
+            # Xwayland serves two displays: the shell's own, and the one that it gives the
+            # programs it starts, which is in its environment.
+            self.display = self.eval("imports.gi.GLib.getenv('DISPLAY')")
+            self._xauthority = self.eval("imports.gi.GLib.getenv('XAUTHORITY')")
 
     def _ready(self):
         if self.shell.popen.poll() is not None:
@@ -254,11 +263,9 @@ class GnomeSession(harness.Session):
         return json.loads(text) if text else None
 
     def x11_env(self):
-        """The environment of a client of the shell's Xwayland."""
-        runtime = self.env["XDG_RUNTIME_DIR"]
-        authority = [name for name in os.listdir(runtime) if name.startswith(".mutter-Xwaylandauth.")]
-        return {"DISPLAY": self.display, "GDK_BACKEND": "x11", "WAYLAND_DISPLAY": "",
-                **({"XAUTHORITY": os.path.join(runtime, authority[0])} if authority else {})}
+        """The environment of a client of the shell's Xwayland: as in a user's session, where
+        an app made to use X11 still sees the Wayland socket."""
+        return {"DISPLAY": self.display, "GDK_BACKEND": "x11", "XAUTHORITY": self._xauthority}
 
     # ---- the session interface of desktop_checks ----
 
@@ -299,7 +306,7 @@ class GnomeSession(harness.Session):
             other.wait_for_line("ready", timeout=30)
         harness.wait_until(lambda: self.window_of(other.popen.pid, "Lanceur"), what="the other window")
         self.eval(f"global.display.list_all_windows().find(w => w.get_pid() === {other.popen.pid})"
-                  ".activate(global.get_current_time())")
+                  ".activate(global.display.get_current_time_roundtrip())")
         harness.wait_until(lambda: self.window_of(other.popen.pid, "Lanceur")["focused"],
                            what="the other window focused")
 
@@ -308,7 +315,7 @@ class GnomeSession(harness.Session):
         # the launch an activation token, which GIO hands a D-Bus activatable app.
         self.eval("(() => { const { Gio } = imports.gi; "
                   f"Gio.DesktopAppInfo.new({json.dumps(desktop_id)}).launch_uris({json.dumps(list(uris))}, "
-                  "global.create_app_launch_context(0, -1)); return true; })()")
+                  "global.create_app_launch_context(global.display.get_current_time_roundtrip(), -1)); return true; })()")
 
     KEYS = {"alt": "Alt_L", "ctrl": "Control_L", "shift": "Shift_L", "super": "Super_L"}
 
@@ -330,11 +337,19 @@ class GnomeSession(harness.Session):
         """A click on the item's icon in the top bar, then on the entry of the menu it opens,
         with the shell's pointer: the extension does the rest, as for a user's click."""
         names = self._item_names(name)
-        icon = harness.wait_until(lambda: self.eval(f"global.uxaTests.trayIcon({names})"), what="the tray icon")
-        self.eval(f"global.uxaTests.click({icon[0]}, {icon[1]}, 3)")
-        entry = harness.wait_until(lambda: self.eval(f"global.uxaTests.trayEntry({names}, {json.dumps(label)})"),
-                                   what=f"the entry {label!r} in the open menu")
-        self.eval(f"global.uxaTests.click({entry[0]}, {entry[1]}, 1)")
+        for _ in range(3):
+            # A click that lands while the icon is still being laid out opens nothing.
+            icon = harness.wait_until(lambda: self.eval(f"global.uxaTests.trayIcon({names})"), what="the tray icon")
+            self.eval(f"global.uxaTests.click({icon[0]}, {icon[1]}, 3)")
+            try:
+                entry = harness.wait_until(
+                    lambda: self.eval(f"global.uxaTests.trayEntry({names}, {json.dumps(label)})"), timeout=3,
+                    what=f"the entry {label!r} in the open menu")
+            except harness.HarnessError:
+                continue
+            self.eval(f"global.uxaTests.click({entry[0]}, {entry[1]}, 1)")
+            return
+        raise harness.HarnessError(f"the menu of the tray icon did not open with {label!r} in it")
 
     def screenshot(self, name):
         os.makedirs(harness.ARTIFACTS_DIR, exist_ok=True)

@@ -30,12 +30,14 @@ class WaylandTest(desktop_checks.DesktopChecks, GnomeCase):
 class XwaylandTest(desktop_checks.DesktopChecks, GnomeCase):
     x11_clients = True
     SAVED_PLACE_KEPT = False
-    PLAIN_LAUNCH_FOCUSES = False
+    SHORTCUT_REFUSAL = "en session Wayland, le bureau ne transmet pas Alt+Espace aux applications X11 comme " \
+        "celle-ci (GNOME s'en sert pour le menu de la fenêtre) ; pour ouvrir la fenêtre au clavier, créez dans les " \
+        "réglages du clavier du bureau (Paramètres › Clavier › Raccourcis personnalisés) un raccourci sur une autre " \
+        "combinaison qui lance l'application : la lancer à nouveau ramène sa fenêtre"
 
 
 class X11Test(desktop_checks.DesktopChecks, GnomeCase):
     form = "x11"
-    PLAIN_LAUNCH_FOCUSES = False
 
 
 if __name__ == "__main__":
