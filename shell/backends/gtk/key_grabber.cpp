@@ -147,6 +147,18 @@ Status KeyGrabber::grab(const Shortcut& shortcut) {
   return {};
 }
 
+// The press is the user's latest input, as a key typed in a window of ours would be: GDK
+// asks for the focus with the time of the latest input it saw, and a window manager that
+// keeps the focus from requests older than the user's last input (GNOME's does) would
+// otherwise show the window without it, behind the one the user was typing in.
+void KeyGrabber::note_user_time(unsigned long time) const {
+  GList* toplevels = gdk_screen_get_toplevel_windows(gdk_display_get_default_screen(display_));
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    gdk_x11_window_set_user_time(GDK_WINDOW(item->data), static_cast<guint32>(time));
+  }
+  g_list_free(toplevels);
+}
+
 GdkFilterReturn KeyGrabber::filter(GdkXEvent* native_event, GdkEvent* /*event*/, gpointer self) {
   const auto* x_event = static_cast<const XEvent*>(native_event);
   if (x_event->type != KeyPress && x_event->type != KeyRelease) {
@@ -177,6 +189,7 @@ GdkFilterReturn KeyGrabber::filter(GdkXEvent* native_event, GdkEvent* /*event*/,
     return GDK_FILTER_CONTINUE;
   }
   const ShortcutState state = x_event->type == KeyPress ? ShortcutState::pressed : ShortcutState::released;
+  if (state == ShortcutState::pressed) grabber->note_user_time(key.time);
   call_guarded("the shortcut handler", [&] { grabber->fired_(*fired, state); });
   return GDK_FILTER_REMOVE;
 }

@@ -43,6 +43,7 @@ class KeyGrabber {
   static GdkFilterReturn filter(GdkXEvent* native_event, GdkEvent* event, gpointer self);
   [[nodiscard]] std::vector<unsigned> lock_combinations() const;
   void ungrab(const Grab& grab) const;
+  void note_user_time(unsigned long time) const;
 
   GdkDisplay* display_;
   GdkWindow* root_;
