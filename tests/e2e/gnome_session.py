@@ -57,10 +57,18 @@ function windows() {
     return global.display.list_all_windows().filter(w => w.get_window_type() === 0).map(describe);
 }
 
+// The extension names an icon after the item's bus name, or its owner and object path.
 function indicator(names) {
-    const found = Object.entries(Main.panel.statusArea).find(
-        ([key, icon]) => icon && key.startsWith('appindicator-') && names.some(n => key.includes(n)));
+    const found = Object.entries(Main.panel.statusArea).find(([key, icon]) => icon && names.some(
+        n => key === `appindicator-${n}` || key.startsWith(`appindicator-${n}@`)));
     return found ? found[1] : null;
+}
+
+// Keys reach the focused window only while no actor of the shell (a menu just closed, the
+// top bar) holds the stage's key focus.
+function keysReachWindows() {
+    const focus = global.stage.get_key_focus();
+    return focus === null || focus === global.stage;
 }
 
 function entries(menu) {
@@ -111,7 +119,7 @@ function enable() {
     global.context.unsafe_mode = true;
     pointer = Clutter.get_default_backend().get_default_seat().create_virtual_device(
         Clutter.InputDeviceType.POINTER_DEVICE);
-    global.uxaTests = {windows, trayEntries, trayIcon, trayEntry, click};
+    global.uxaTests = {windows, trayEntries, trayIcon, trayEntry, click, keysReachWindows};
     // Without the overview and the notice of the unsafe mode, which would cover windows.
     const ready = () => {
         Main.overview.hide();
@@ -171,6 +179,9 @@ class GnomeSession(harness.Session):
             self._start_shell()
             self.keyboard = self.spawn(["/usr/bin/python3", KEYBOARD], stdin=True)
             self.keyboard.wait_for_line("ready", timeout=20)
+            # The first key of a new virtual keyboard only gives it its keymap and reaches no
+            # window: a Shift of its own goes first.
+            self.press_keys("shift")
         except BaseException:
             self.close()
             raise
@@ -320,6 +331,8 @@ class GnomeSession(harness.Session):
     KEYS = {"alt": "Alt_L", "ctrl": "Control_L", "shift": "Shift_L", "super": "Super_L"}
 
     def press_keys(self, combo):
+        harness.wait_until(lambda: self.eval("global.uxaTests.keysReachWindows()"),
+                           what="the keyboard back with the windows")
         start = len(self.keyboard.lines)
         self.keyboard.send("press " + " ".join(self.KEYS.get(key, key) for key in combo.split("+")))
         self.keyboard.wait_for_line("typed", start=start)
