@@ -98,19 +98,38 @@ function trayIcon(names) {
     return icon && icon.mapped && icon.get_transformed_size()[0] > 0 ? middle(icon) : null;
 }
 
-function trayEntry(names, label) {
+function openEntry(names, label) {
     const icon = indicator(names);
     if (!icon || !icon.menu.isOpen)
         return null;
-    const item = entries(icon.menu).find(i => i.label && i.label.text === label);
+    return entries(icon.menu).find(i => i.label && i.label.text === label) || null;
+}
+
+function trayEntry(names, label) {
+    const item = openEntry(names, label);
     return item && item.get_transformed_size()[0] > 0 ? middle(item) : null;
 }
 
-function click(x, y, button) {
+// An entry takes a click once the pointer is over it: it then shows itself hovered.
+function trayEntryHovered(names, label) {
+    const item = openEntry(names, label);
+    return item !== null && (item.hover || item.active);
+}
+
+function point(x, y) {
     pointer.notify_absolute_motion(GLib.get_monotonic_time(), x, y);
+    return true;
+}
+
+function press(button) {
     pointer.notify_button(GLib.get_monotonic_time(), button, Clutter.ButtonState.PRESSED);
     pointer.notify_button(GLib.get_monotonic_time(), button, Clutter.ButtonState.RELEASED);
     return true;
+}
+
+function click(x, y, button) {
+    point(x, y);
+    return press(button);
 }
 
 function init() {}
@@ -119,7 +138,8 @@ function enable() {
     global.context.unsafe_mode = true;
     pointer = Clutter.get_default_backend().get_default_seat().create_virtual_device(
         Clutter.InputDeviceType.POINTER_DEVICE);
-    global.uxaTests = {windows, trayEntries, trayIcon, trayEntry, click, keysReachWindows};
+    global.uxaTests = {windows, trayEntries, trayIcon, trayEntry, trayEntryHovered, point, press, click,
+                       keysReachWindows};
     // Without the overview and the notice of the unsafe mode, which would cover windows.
     const ready = () => {
         Main.overview.hide();
@@ -354,13 +374,16 @@ class GnomeSession(harness.Session):
             # A click that lands while the icon is still being laid out opens nothing.
             icon = harness.wait_until(lambda: self.eval(f"global.uxaTests.trayIcon({names})"), what="the tray icon")
             self.eval(f"global.uxaTests.click({icon[0]}, {icon[1]}, 3)")
+            entry_label = json.dumps(label)
             try:
-                entry = harness.wait_until(
-                    lambda: self.eval(f"global.uxaTests.trayEntry({names}, {json.dumps(label)})"), timeout=3,
-                    what=f"the entry {label!r} in the open menu")
+                entry = harness.wait_until(lambda: self.eval(f"global.uxaTests.trayEntry({names}, {entry_label})"),
+                                           timeout=3, what=f"the entry {label!r} in the open menu")
+                self.eval(f"global.uxaTests.point({entry[0]}, {entry[1]})")
+                harness.wait_until(lambda: self.eval(f"global.uxaTests.trayEntryHovered({names}, {entry_label})"),
+                                   timeout=3, what=f"the entry {label!r} under the pointer")
             except harness.HarnessError:
                 continue
-            self.eval(f"global.uxaTests.click({entry[0]}, {entry[1]}, 1)")
+            self.eval("global.uxaTests.press(1)")
             return
         raise harness.HarnessError(f"the menu of the tray icon did not open with {label!r} in it")
 
