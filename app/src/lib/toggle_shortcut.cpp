@@ -15,9 +15,10 @@ namespace {
 constexpr const char* kToggleDescription = "Afficher ou masquer Uxa";
 // Where the app is an X11 client of a Wayland session whose compositor keeps Alt+Space.
 constexpr const char* kGrabOutOfReach =
-    "en session Wayland, le bureau ne transmet pas Alt+Espace aux applications X11 comme celle-ci (GNOME s'en "
-    "sert pour le menu de la fenêtre) ; pour ouvrir la fenêtre au clavier, créez dans les réglages du clavier du "
-    "bureau (Paramètres › Clavier › Raccourcis personnalisés) un raccourci sur une autre combinaison qui lance "
+    "en session Wayland, le bureau ne transmet pas Alt+Espace aux applications X11 comme "
+    "celle-ci (GNOME s'en sert pour le menu de la fenêtre) ; pour ouvrir la fenêtre au "
+    "clavier, créez dans les réglages du clavier du bureau (Paramètres › Clavier › "
+    "Raccourcis personnalisés) un raccourci sur une autre combinaison qui lance "
     "l'application : la lancer à nouveau ramène sa fenêtre";
 
 void report_unavailable(const shell::Error& error) {

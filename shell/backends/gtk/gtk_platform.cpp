@@ -226,7 +226,8 @@ void GtkPlatform::register_shortcut(const platform::ShortcutSpec& spec, std::fun
 Status GtkPlatform::grab_key(const platform::ShortcutSpec& spec) {
   // The server would grant the grab all the same; the user would wait for presses that
   // never come.
-  if (GDK_IS_X11_DISPLAY(gdk_display_get_default()) != FALSE && key_grab_out_of_reach(session_environment())) {
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default()) != FALSE &&
+      key_grab_out_of_reach(session_environment())) {
     return make_error(ErrorKind::unavailable,
                       spec.grab_out_of_reach.empty()
                           ? "the compositor of this Wayland session keeps the keys from its X11 clients"

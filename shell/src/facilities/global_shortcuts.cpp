@@ -15,8 +15,9 @@ void GlobalShortcuts::register_shortcut(  // NOLINT(readability-convert-member-f
     registered(make_error(ErrorKind::wrong_thread, "global shortcuts are registered on the main thread"));
     return;
   }
-  desktop.register_shortcut(platform::ShortcutSpec{shortcut, std::move(description), std::move(grab_out_of_reach)},
-                            std::move(registered));
+  desktop.register_shortcut(
+      platform::ShortcutSpec{shortcut, std::move(description), std::move(grab_out_of_reach)},
+      std::move(registered));
 }
 
 void GlobalShortcuts::deliver(const AppHandle& app, const Shortcut& shortcut, ShortcutState state) const {
