@@ -58,8 +58,8 @@ class XwaylandTest(desktop_checks.DesktopChecks, GnomeCase):
 class X11Test(desktop_checks.DesktopChecks, GnomeCase):
     form = "x11"
     test_the_size_comes_back_after_a_quit_and_the_place_as_the_desktop_does = shown_fault(
-        "the size comes back, the place does not: a window moved to y 55 comes back at y 32, the top of the "
-        "work area, as if its title bar had been taken off the saved place")
+        "the size comes back, the place only in part: x does, while a saved y of 55 or 200 comes back as 32, "
+        "the top of the work area")
 
 
 if __name__ == "__main__":
