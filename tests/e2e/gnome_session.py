@@ -116,6 +116,11 @@ function trayEntryHovered(names, label) {
     return item !== null && (item.hover || item.active);
 }
 
+function trayMenuOpen(names) {
+    const icon = indicator(names);
+    return icon !== null && icon.menu.isOpen;
+}
+
 function point(x, y) {
     pointer.notify_absolute_motion(GLib.get_monotonic_time(), x, y);
     return true;
@@ -138,8 +143,8 @@ function enable() {
     global.context.unsafe_mode = true;
     pointer = Clutter.get_default_backend().get_default_seat().create_virtual_device(
         Clutter.InputDeviceType.POINTER_DEVICE);
-    global.uxaTests = {windows, trayEntries, trayIcon, trayEntry, trayEntryHovered, point, press, click,
-                       keysReachWindows};
+    global.uxaTests = {windows, trayEntries, trayIcon, trayEntry, trayEntryHovered, trayMenuOpen, point, press,
+                       click, keysReachWindows};
     // Without the overview and the notice of the unsafe mode, which would cover windows.
     const ready = () => {
         Main.overview.hide();
@@ -370,11 +375,13 @@ class GnomeSession(harness.Session):
         """A click on the item's icon in the top bar, then on the entry of the menu it opens,
         with the shell's pointer: the extension does the rest, as for a user's click."""
         names = self._item_names(name)
+        entry_label = json.dumps(label)
         for _ in range(3):
             # A click that lands while the icon is still being laid out opens nothing.
-            icon = harness.wait_until(lambda: self.eval(f"global.uxaTests.trayIcon({names})"), what="the tray icon")
-            self.eval(f"global.uxaTests.click({icon[0]}, {icon[1]}, 3)")
-            entry_label = json.dumps(label)
+            if not self.eval(f"global.uxaTests.trayMenuOpen({names})"):
+                icon = harness.wait_until(lambda: self.eval(f"global.uxaTests.trayIcon({names})"),
+                                          what="the tray icon")
+                self.eval(f"global.uxaTests.click({icon[0]}, {icon[1]}, 3)")
             try:
                 entry = harness.wait_until(lambda: self.eval(f"global.uxaTests.trayEntry({names}, {entry_label})"),
                                            timeout=3, what=f"the entry {label!r} in the open menu")
@@ -384,7 +391,14 @@ class GnomeSession(harness.Session):
             except harness.HarnessError:
                 continue
             self.eval("global.uxaTests.press(1)")
-            return
+            # An entry that takes the click closes the menu; one still open took none, and
+            # the next round clicks again.
+            try:
+                harness.wait_until(lambda: not self.eval(f"global.uxaTests.trayMenuOpen({names})"), timeout=3,
+                                   what="the menu closed by the click")
+                return
+            except harness.HarnessError:
+                continue
         raise harness.HarnessError(f"the menu of the tray icon did not open with {label!r} in it")
 
     def screenshot(self, name):
