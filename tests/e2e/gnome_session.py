@@ -21,6 +21,7 @@ import json
 import os
 import signal
 import subprocess
+import unittest
 
 import harness
 
@@ -177,7 +178,9 @@ def own_mounts():
         return
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.unshare(_CLONE_NEWNS) != 0:
-        raise harness.HarnessError(f"no mount namespace of our own: {os.strerror(ctypes.get_errno())}")
+        # Without the right to make one (an ordinary user): the machine's /run/systemd and
+        # /tmp/.X11-unix stay as they are, and the GNOME groups do not run.
+        raise unittest.SkipTest(f"GNOME Shell needs a mount namespace of its own: {os.strerror(ctypes.get_errno())}")
     # Private from here on: nothing mounted below reaches the namespace we came from.
     subprocess.run(["mount", "--make-rprivate", "/"], check=True, capture_output=True)
     os.makedirs("/tmp/.X11-unix", exist_ok=True)
