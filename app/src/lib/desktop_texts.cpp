@@ -67,6 +67,12 @@ shell::ShortcutTexts shortcut_texts() {
           "relancez l'application",
       .key_refused =
           "le serveur X a refusé {key} (erreur X n° {error}) ; relancez l'application pour réessayer",
+      .grab_out_of_reach =
+          "en session Wayland, le bureau ne transmet pas {key} aux applications X11 comme "
+          "celle-ci (GNOME s'en sert pour le menu de la fenêtre) ; pour ouvrir la fenêtre au "
+          "clavier, créez dans les réglages du clavier du bureau (Paramètres › Clavier › "
+          "Raccourcis personnalisés) un raccourci sur une autre combinaison qui lance "
+          "l'application : la lancer à nouveau ramène sa fenêtre",
   };
 }
 

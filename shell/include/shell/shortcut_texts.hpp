@@ -43,6 +43,9 @@ struct ShortcutTexts {
   std::string no_such_key;  // "{key}": the keyboard has no key for it
   std::string key_taken;    // "{key}": another program holds the combination
   std::string key_refused;  // "{key}" with "{error}": the display server refused it otherwise
+  // "{key}": the only way left is a grab on the X server of a Wayland session whose
+  // compositor keeps the keys from it, so the grab would be granted and never fire.
+  std::string grab_out_of_reach;
 };
 
 }  // namespace shell

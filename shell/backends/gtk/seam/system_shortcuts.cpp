@@ -7,6 +7,10 @@
 // Xlib names a macro after the shell's status type.
 #undef Status
 
+#include "keys/nested_key_grab.hpp"
+#include "keys/shortcut_spelling.hpp"
+#include "platform/text_pattern.hpp"
+
 namespace shell::gtk {
 
 SystemShortcuts::SystemShortcuts(std::shared_ptr<SessionBus> bus, Fired fired)
@@ -69,6 +73,13 @@ void SystemShortcuts::register_elsewhere(const platform::ShortcutSpec& spec,
 }
 
 Status SystemShortcuts::grab_key(const platform::ShortcutSpec& spec) {
+  // The server would grant the grab all the same; the user would wait for presses that
+  // never come.
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default()) != FALSE &&
+      key_grab_out_of_reach(session_environment())) {
+    return make_error(ErrorKind::unavailable, filled(spec.texts.grab_out_of_reach,
+                                                     {{"key", key_label(spec.shortcut, spec.texts.keys)}}));
+  }
   if (!key_grabber_) {
     key_grabber_ = SHELL_TRY(KeyGrabber::create(fired_, spec.texts));
   }
