@@ -153,7 +153,7 @@ PAGES = {"tiny": PAGE, "literals": LITERALS_PAGE, "dom": DOM_PAGE, "warm": WARM_
 # The pages a start-up round measures; "warm" is started twice on one profile, "busy" is the
 # hidden page's.
 START_PAGES = ["tiny", "literals", "dom", "warm"]
-EVENTS = ("DOMContentLoaded", "paint", "shown")
+EVENTS = ("DOMContentLoaded", "paint")
 
 
 class PageServer:
@@ -253,7 +253,10 @@ class PageServer:
     def _note_report(self, received, report):
         with self._changed:
             event = report.get("event") if isinstance(report, dict) else None
-            if event in EVENTS and event not in self._reports:
+            if event == "shown":
+                # Several busy pages may be open at once: each one's showing is its own.
+                event = ("shown", report.get("page"))
+            if (event in EVENTS or isinstance(event, tuple)) and event not in self._reports:
                 self._reports[event] = (received, report)
                 self._changed.notify_all()
 
@@ -277,13 +280,14 @@ class PageServer:
             self._reports = {}
 
     def forget(self, event):
-        """Forgets `event` so that its next report counts (a window shown once more)."""
+        """Forgets `event` so that its next report counts: ("shown", page id) for the busy page
+        with that id shown once more."""
         with self._changed:
             self._reports.pop(event, None)
 
     def wait_for(self, event, timeout, still_running=lambda: True):
-        """(receive time, report) of this run's `event`, or None when the time runs out or
-        still_running() turns false first."""
+        """(receive time, report) of this run's `event` ("DOMContentLoaded", "paint", or
+        ("shown", page id)), or None when the time runs out or still_running() turns false first."""
         deadline = time.monotonic() + timeout
         with self._changed:
             while event not in self._reports:

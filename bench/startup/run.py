@@ -158,6 +158,24 @@ class MapWatcher:
         self._popen.wait()
 
 
+def x_requester(session, bin_dir):
+    """The session's startup_x_request, started at its first use."""
+    requester = getattr(session, "bench_x_request", None)
+    if requester is None:
+        requester = session.spawn([str(bin_dir / "startup_x_request")], stdin=True)
+        requester.wait_for_line("ready")
+        session.bench_x_request = requester
+    return requester
+
+
+def x_request(session, bin_dir, line):
+    """Sends one request of startup_x_request's; the moment it reached the X server's socket."""
+    requester = x_requester(session, bin_dir)
+    start = len(requester.lines)
+    requester.send(line)
+    return int(requester.wait_for_line(lambda answer: answer.isdigit(), timeout=10, start=start)) / 1e9
+
+
 class SubjectExited(Exception):
     """The subject ended before its page loaded: no figures, but the run may be tried again."""
 
@@ -168,6 +186,7 @@ class Launch:
     def __init__(self, session, subject, root, url, bin_dir, lang, app="uxa-desktop-loopback", hide_on_close=False):
         self.subject = subject
         self.session = session
+        self.bin_dir = bin_dir
         argv, extra = subject_command(subject, bin_dir, url, os.path.join(root, "profile"), app, hide_on_close)
         # WebKit reads its rendering choice from the environment; only the subject that asks gets one.
         env = {key: value for key, value in session.env.items() if not key.startswith("WEBKIT_")}
@@ -208,15 +227,11 @@ class Launch:
             self.session.wmctrl("-i", "-c", window)
 
     def show(self):
-        """Shows the hidden window again: Alt+Space for the app, a restore for Chromium; returns
-        the moment just before the request left."""
-        window = self.window() if self.subject != "app" else None
-        shown = time.monotonic()
+        """Shows the hidden window again: Alt+Space for the app, a restore for Chromium (the
+        window manager asked to activate it); returns the moment the request left."""
         if self.subject == "app":
-            self.session.xdotool("key", "alt+space")
-        else:
-            self.session.wmctrl("-i", "-a", window)
-        return shown
+            return x_request(self.session, self.bin_dir, "key")
+        return x_request(self.session, self.bin_dir, f"activate {self.window()}")
 
 
 class Bench:
@@ -311,15 +326,17 @@ class Bench:
         root = tempfile.mkdtemp(prefix=f"uxa-show-{subject}-")
         try:
             with self.launched(subject, "busy", root) as (launch, seen):
-                if self.wait_loaded(launch, seen) is None:
+                loaded = self.wait_loaded(launch, seen)
+                if loaded is None:
                     return None
                 self.server.wait_for("paint", self.args.load_timeout, launch.running)
                 time.sleep(1.0)
                 launch.hide()
                 time.sleep(self.args.hidden_for)
-                self.server.forget("shown")
+                shown_event = ("shown", loaded[1].get("page"))
+                self.server.forget(shown_event)
                 requested = launch.show()
-                shown = self.server.wait_for("shown", 10.0, launch.running)
+                shown = self.server.wait_for(shown_event, 10.0, launch.running)
                 return None if shown is None else (shown[0] - requested) * 1000
         finally:
             shutil.rmtree(root, ignore_errors=True)
@@ -498,9 +515,9 @@ def run_day(sessions, server, bin_dir, args):
                     run.end()
         for run in hidden:
             if run.subject in SHOW_SUBJECTS and run.launch is not None:
-                server.forget("shown")
+                server.forget(("shown", run.page))
                 requested = run.launch.show()
-                shown = server.wait_for("shown", 10.0, run.launch.running)
+                shown = server.wait_for(("shown", run.page), 10.0, run.launch.running)
                 run.figures["shown_ms"] = None if shown is None else (shown[0] - requested) * 1000
     finally:
         for run in hidden + idle:
@@ -616,7 +633,7 @@ def check_programs(bin_dir, subjects, slow):
     needed = {"app": "uxa-desktop-loopback", "app-unconfined": "uxa-desktop-loopback",
               "bare": "startup_bare_window", "bare-shm": "startup_bare_window",
               "bare-confined": "startup_bare_window"}
-    programs = {"startup_map_watcher", *(needed[s] for s in subjects if s in needed)}
+    programs = {"startup_map_watcher", "startup_x_request", *(needed[s] for s in subjects if s in needed)}
     if slow:
         programs.add("uxa-desktop-slow-path")
     for program in sorted(programs):
@@ -645,6 +662,7 @@ def main():
         excluded = {pid for day in day_sessions for pid in (day._xvfb.pid, day.window_manager.popen.pid)}
         watcher = MapWatcher(bin_dir, session.env)
         stack.callback(watcher.close)
+        excluded.add(x_requester(session, bin_dir).popen.pid)
         process_tree.become_subreaper()
         results = run_rounds(Bench(session, server, watcher, bin_dir, args, excluded), args)
         results.update(run_day(day_sessions, server, bin_dir, args))
