@@ -166,6 +166,7 @@ class PageServer:
         self._changed = threading.Condition(self._lock)
         self._first_request = None
         self._sign_in_request = None
+        self._cached_requests = 0
         self._reports = {}
         self._polls = {}
         self._page = PAGES["tiny"].encode()
@@ -189,6 +190,7 @@ class PageServer:
                 elif path == "/bundle.js":
                     self._send(bundle, "text/javascript; charset=utf-8")
                 elif path == "/cached/bundle.js":
+                    server._note_cached_request()
                     self._send(bundle, "text/javascript; charset=utf-8", "public, max-age=31536000, immutable")
                 elif path == SIGN_IN_PATH:
                     server._note_sign_in(received)
@@ -244,6 +246,16 @@ class PageServer:
                 self._first_request = received
                 self._changed.notify_all()
 
+    def _note_cached_request(self):
+        with self._changed:
+            self._cached_requests += 1
+
+    @property
+    def cached_requests(self):
+        """How many times this run asked for the script served to be cached."""
+        with self._changed:
+            return self._cached_requests
+
     def _note_sign_in(self, received):
         with self._changed:
             if self._sign_in_request is None:
@@ -277,6 +289,7 @@ class PageServer:
             self._page = PAGES[page].encode()
             self._first_request = None
             self._sign_in_request = None
+            self._cached_requests = 0
             self._reports = {}
 
     def forget(self, event):

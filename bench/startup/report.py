@@ -101,6 +101,9 @@ def warm_table(start, subjects, labels):
         cells = [_ratio(paired_ratio(start["warm"].get(s, []), start["literals"].get(s, []), metric))
                  for s in subjects]
         lines.append(f"| {title} | " + " | ".join(cells) + " |")
+    lines.append("| Second starts that asked for the cached script again | " + " | ".join(
+        f"{sum(bool(run.get('cached_script_requests')) for run in start['warm'].get(s, []))}"
+        f"/{len(start['warm'].get(s, []))}" for s in subjects) + " |")
     return "\n".join(lines)
 
 

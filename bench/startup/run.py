@@ -295,6 +295,7 @@ class Bench:
                 "pss_mib": sum(size for _, size in pss.values()) / 1024,
                 "processes": len(pss),
                 "pss_by_name": pss_by_name,
+                "cached_script_requests": self.server.cached_requests,
             }
             if subject == "app" and page == "tiny":
                 figures["sign_in_ms"] = self.sign_in(launch, seen)
