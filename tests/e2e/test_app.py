@@ -803,6 +803,64 @@ class ShortcutTest(AppCase):
             lambda r: r.get("event") == "loaded" and r["path"] == "/connexion-bureau?code=abcdefgh%7E")
 
 
+# A page that is always busy: a 16 ms timer and a poll every 2 s. It notes, relative to the
+# moment it was hidden, when its timer fired while hidden, and reports that once shown again
+# with how often the timer fired in the half second after.
+BUSY_PAGE = """
+<script>
+const fires = [];
+let hiddenAt = null;
+setInterval(() => fires.push(performance.now()), 16);
+setInterval(() => fetch("/poll", {cache: "no-store"}), 2000);
+document.addEventListener("visibilitychange", () => {
+  const now = performance.now();
+  if (document.visibilityState === "hidden") {
+    hiddenAt = now;
+    fires.length = 0;
+    return;
+  }
+  const hidden = fires.map(t => t - hiddenAt);
+  setTimeout(() => report({event: "shown", hidden_fires: hidden, hidden_for: now - hiddenAt,
+                           after_shown: fires.filter(t => t > now && t <= now + 500).length}), 500);
+});
+report({event: "loaded", path: location.pathname});
+</script>
+"""
+
+
+class HiddenPageTest(AppCase):
+    HIDDEN_FOR = 15  # seconds: long enough for the slowed timer to leave gaps of several seconds
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.server.add_html("/", BUSY_PAGE)
+        cls.server.pages["/poll"] = ("text/plain", "")
+
+    def test_a_hidden_page_runs_ever_more_rarely_and_at_full_rate_once_shown(self):
+        self.start_app()
+        harness.wait_until(self.is_shown, what="the window on screen")
+        self.session.wmctrl("-c", "Uxa")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+        polls_before = self.server.requests.count("/poll")
+        time.sleep(self.HIDDEN_FOR)
+        polls_hidden = self.server.requests.count("/poll") - polls_before
+        self.session.xdotool("key", "alt+space")
+        harness.wait_until(self.is_shown, what="the window back")
+        shown = self.server.wait_for_report(lambda r: r.get("event") == "shown")
+
+        fires = shown["hidden_fires"]
+        # Still running while hidden: its timer fired, and its poll reached the server.
+        self.assertGreaterEqual(len(fires), 2, shown)
+        self.assertGreaterEqual(polls_hidden, 1)
+        # More rarely the longer it stays hidden: WebKit's fixed throttling alone leaves about
+        # a second between two runs, this one gaps several times as long.
+        gaps = [later - earlier for earlier, later in zip(fires, fires[1:])]
+        self.assertGreater(max(gaps), 3000, fires)
+        # Shown, at full rate at once: some thirty runs in half a second, not one.
+        self.assertGreater(shown["after_shown"], 10, shown)
+
+
 class WindowManagerKeysTest(AppCase):
     """A window manager that keeps Alt+Space for itself, as the stock openbox does (its window
     menu), and as desktops do (a window menu, a launcher)."""

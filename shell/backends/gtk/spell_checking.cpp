@@ -5,13 +5,18 @@
 #include <vector>
 
 #include "signals.hpp"
+#include "web_view.hpp"
 
 namespace shell::gtk {
 namespace {
 
-// A world of its own: the page's scripts can neither see the listener nor post in its name,
-// and it runs in every frame (editors often live in one), which the shell's world must not.
-constexpr const char* kWorld = "shell-spelling";
+// The shell's world: the page's scripts can neither see the listener nor post in its name.
+// It runs in every frame (editors often live in one), where the shell's other scripts do not;
+// it posts only to its own handler, never on the channel that takes that world for the top
+// frame. A world of its own would cost more than the listener: with two isolated worlds
+// holding scripts, the web process of an idle page collected garbage every few seconds
+// (100 to 300 wake-ups a minute against 25).
+constexpr const char* kWorld = WebView::kShellWorldName;
 constexpr const char* kHandler = "shellSpelling";
 
 // The focus target as the page has it, inside open shadow trees too. A field in a closed one

@@ -4,6 +4,7 @@
 
 #include "download_question.hpp"
 #include "guarded.hpp"
+#include "hidden_page.hpp"
 #include "owned.hpp"
 #include "page_download.hpp"
 #include "page_notifications.hpp"
@@ -67,6 +68,7 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
   auto web_view = std::make_unique<WebView>(view, events);
   web_view->notifications_ = std::make_unique<PageNotifications>(view, events, spec, std::move(activation));
   stop_preconnecting_to_links(webkit_web_view_get_settings(view));
+  quiet_page_when_hidden(view);
   web_view->filter_ = std::make_unique<TopFrameFilter>(
       content, context != nullptr ? context : webkit_web_context_get_default(), spec.url);
 

@@ -1,0 +1,62 @@
+#include "hidden_page.hpp"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "owned.hpp"
+#include "signals.hpp"
+
+namespace shell::gtk {
+namespace {
+
+// WebKit already aligns a hidden page's timers to one wake-up a second and suspends its CSS
+// animations; both are asked for anyway, since a tray application spends most of the day
+// hidden and must not depend on a default.
+constexpr std::array<std::string_view, 2> kHiddenPageFeatures = {
+    "HiddenPageDOMTimerThrottling",
+    "HiddenPageCSSAnimationSuspension",
+};
+// Lets the alignment grow with the time spent hidden, as browsers do for background tabs.
+constexpr std::string_view kIncreasingThrottling = "HiddenPageDOMTimerThrottlingAutoIncreases";
+
+using FeatureList = std::unique_ptr<WebKitFeatureList, ReleaseWith<&webkit_feature_list_unref>>;
+
+WebKitFeature* find_feature(const FeatureList& features, std::string_view identifier) {
+  for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
+    if (webkit_feature_get_identifier(feature) == identifier) return feature;
+  }
+  return nullptr;
+}
+
+// How far the alignment may grow is not part of a page's settings: WebKit sends it to the
+// web processes that exist when a view turns the increase on or off, and a process started
+// later (the first load's, one after a crash or a swap) never hears of it and stays at one
+// wake-up a second. Turning the increase off and on again once the page is committed sends
+// it to the page's process, whichever it is.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer /*data*/) {
+  if (load_event != WEBKIT_LOAD_COMMITTED) return;
+  const FeatureList features(webkit_settings_get_all_features());
+  WebKitFeature* increasing = find_feature(features, kIncreasingThrottling);
+  if (increasing == nullptr) return;
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_feature_enabled(settings, increasing, FALSE);
+  webkit_settings_set_feature_enabled(settings, increasing, TRUE);
+}
+
+}  // namespace
+
+void quiet_page_when_hidden(WebKitWebView* view) {
+  const FeatureList features(webkit_settings_get_all_features());
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  for (const std::string_view identifier : kHiddenPageFeatures) {
+    if (WebKitFeature* feature = find_feature(features, identifier)) {
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+  }
+  connect_signal(view, "load-changed", &on_load_changed, nullptr);
+}
+
+}  // namespace shell::gtk
