@@ -24,6 +24,7 @@ import threading
 import time
 import urllib.parse
 
+import idle_threads
 import process_tree
 import run
 
@@ -139,10 +140,16 @@ def measure(session, server, bin_dir, subject, delays, window_seconds, roots):
             seen.update(pids)
             start = time.monotonic()
             ticks, switches = process_tree.cpu_ticks(pids), process_tree.context_switches(pids)
+            threads_before = idle_threads.thread_switches(pids)
             time.sleep(window_seconds)
             pids = process_tree.subject_processes(roots)
             seen.update(pids)
             end = time.monotonic()
+            by_thread = {}
+            for key, (process, thread, count) in idle_threads.thread_switches(pids).items():
+                earlier = threads_before[key][2] if key in threads_before else 0
+                if count > earlier:
+                    by_thread[f"{process}/{thread}"] = by_thread.get(f"{process}/{thread}", 0) + count - earlier
             spent = process_tree.spent_between(ticks, process_tree.cpu_ticks(pids))
             woke = process_tree.spent_between(switches, process_tree.context_switches(pids))
             per_minute = 60.0 / (end - start)
@@ -153,6 +160,7 @@ def measure(session, server, bin_dir, subject, delays, window_seconds, roots):
                 "cpu_percent": 100.0 * sum(spent.values()) / (process_tree.CLOCK_TICKS * (end - start)),
                 "wakeups_per_minute": sum(woke.values()) * per_minute,
                 "wakeups_by_name": {name: round(count * per_minute) for name, count in woke.items()},
+                "wakeups_by_thread": {name: round(count * per_minute) for name, count in by_thread.items()},
                 "timer_per_s": timer,
                 "frames_per_s": frames,
                 "polls": len(polls),
@@ -190,7 +198,7 @@ def main():
                         print(f"  hidden {figure['delay_s']:.0f} s: CPU {figure['cpu_percent']:.2f} %, "
                               f"{figure['wakeups_per_minute']:.0f} wake-ups/min, timer "
                               f"{figure['timer_per_s'] or 0:.2f}/s, frames {figure['frames_per_s'] or 0:.2f}/s, "
-                              f"{figure['polls']} polls {figure['states']}; {figure['wakeups_by_name']}",
+                              f"{figure['polls']} polls {figure['states']}; {figure['wakeups_by_thread']}",
                               flush=True)
     finally:
         server.close()

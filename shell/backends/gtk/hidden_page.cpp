@@ -1,6 +1,5 @@
 #include "hidden_page.hpp"
 
-#include <algorithm>
 #include <array>
 #include <memory>
 #include <string_view>
