@@ -54,6 +54,31 @@ def subject_processes(excluded_roots):
     return found
 
 
+def descendants(root):
+    """root and the running pids below it."""
+    children = {}
+    for pid, (state, parent) in _processes().items():
+        if state != "Z":
+            children.setdefault(parent, []).append(pid)
+    found = []
+    pending = [root]
+    while pending:
+        pid = pending.pop()
+        found.append(pid)
+        pending.extend(children.get(pid, []))
+    return found
+
+
+def start_seconds(pid):
+    """When the process started, in seconds on CLOCK_BOOTTIME, to one clock tick."""
+    return int(_stat_fields(pid)[19]) / CLOCK_TICKS
+
+
+def names(pids):
+    """{pid: name} of the pids still running."""
+    return {pid: _name(pid) for pid in pids}
+
+
 def _name(pid):
     with contextlib.suppress(OSError):
         with open(f"/proc/{pid}/comm", encoding="utf-8", errors="replace") as comm:
