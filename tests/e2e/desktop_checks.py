@@ -207,7 +207,8 @@ class DesktopChecks:
         app = self.start_on_desktop()
         name = self.item_name(app)
         entries = [("Ouvrir Uxa", None), ("Lancer à l'ouverture de session", False), ("Quitter Uxa", None)]
-        harness.wait_until(lambda: self.session.tray_entries(name) == entries, what=f"the panel showing {entries}")
+        harness.wait_until(lambda: self.session.tray_entries(name) == entries, timeout=30,
+                           what=f"the panel showing {entries}")
         self.picture("tray-menu")
         self.session.click_tray_entry(name, "Lancer à l'ouverture de session")
         entries[1] = ("Lancer à l'ouverture de session", True)

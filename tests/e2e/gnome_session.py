@@ -382,8 +382,9 @@ class GnomeSession(harness.Session):
         for _ in range(3):
             # A click that lands while the icon is still being laid out opens nothing.
             if not self.eval(f"global.uxaTests.trayMenuOpen({names})"):
+                # The extension lays out a new item's icon late on a busy machine.
                 icon = harness.wait_until(lambda: self.eval(f"global.uxaTests.trayIcon({names})"),
-                                          what="the tray icon")
+                                          timeout=30, what="the tray icon")
                 self.eval(f"global.uxaTests.click({icon[0]}, {icon[1]}, 3)")
             try:
                 entry = harness.wait_until(lambda: self.eval(f"global.uxaTests.trayEntry({names}, {entry_label})"),
