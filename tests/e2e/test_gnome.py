@@ -44,11 +44,6 @@ class WaylandTest(desktop_checks.DesktopChecks, GnomeCase):
 
 class XwaylandTest(desktop_checks.DesktopChecks, GnomeCase):
     x11_clients = True
-    SAVED_PLACE_KEPT = False
-    test_the_size_comes_back_after_a_quit_and_the_place_as_the_desktop_does = shown_fault(
-        "the window maps at its opening size (1200 x 768 frame) and takes its saved size only after: the "
-        "backend presents it before the window-state facility applies the saved record, so now and then the "
-        "first frame the shell shows is the opening one")
     test_open_from_the_tray_brings_the_window_forward_and_tells_the_page = shown_fault(
         "the extension's token comes from the shell's Wayland launch context and carries no launch time, so "
         "GTK asks for the focus of an X11 window with the time of its last input, which mutter refuses while "
@@ -61,9 +56,6 @@ class XwaylandTest(desktop_checks.DesktopChecks, GnomeCase):
 
 class X11Test(desktop_checks.DesktopChecks, GnomeCase):
     form = "x11"
-    test_the_size_comes_back_after_a_quit_and_the_place_as_the_desktop_does = shown_fault(
-        "the size comes back, the place only in part: x does, while a saved y of 55 or 200 comes back as 32, "
-        "the top of the work area")
 
 
 if __name__ == "__main__":

@@ -31,9 +31,8 @@ class WaylandTest(desktop_checks.DesktopChecks, KWinCase):
 class XwaylandTest(desktop_checks.DesktopChecks, KWinCase):
     x11_clients = True
     PLAIN_LAUNCH_FOCUSES = False
-    # KWin places a new X11 window itself too: the place asked for before the window maps
-    # (saved at 117, 150, it came back at 80, 3) is not taken.
-    SAVED_PLACE_KEPT = False
+    # KWin takes the place an X11 window asks for before it maps; asked for after, it placed
+    # the window itself (saved at 117, 150, it came back at 80, 3).
 
 
 class KeysTakenTest(KWinCase):

@@ -93,8 +93,16 @@ void GtkNativeWindow::apply(const platform::WindowSpec& spec) {
   gtk_window_set_decorated(window_.get(), spec.decorated ? TRUE : FALSE);
   set_window_icon(window_.get(), spec.icon_name, spec.icon);
   if (spec.visible) {
-    gtk_window_present(window_.get());
+    first_present_ =
+        attach_source(g_idle_source_new(), G_PRIORITY_HIGH_IDLE, &GtkNativeWindow::on_first_present, this);
   }
+}
+
+gboolean GtkNativeWindow::on_first_present(gpointer self) {
+  auto* window = static_cast<GtkNativeWindow*>(self);
+  gtk_window_present(window->window_.get());
+  window->first_present_.reset();
+  return G_SOURCE_REMOVE;
 }
 
 int GtkNativeWindow::scale() const {
@@ -114,6 +122,7 @@ void GtkNativeWindow::spend_activation_token() {
 }
 
 Status GtkNativeWindow::show() {
+  first_present_.reset();
   spend_activation_token();
   gtk_window_present(window_.get());
   chrome_->window_shown();
@@ -121,6 +130,7 @@ Status GtkNativeWindow::show() {
 }
 
 Status GtkNativeWindow::hide() {
+  first_present_.reset();
   gtk_widget_hide(GTK_WIDGET(window_.get()));
   return {};
 }
@@ -194,7 +204,7 @@ Status GtkNativeWindow::set_inner_size(PhysicalSize size) {
 }
 
 Result<bool> GtkNativeWindow::is_visible() {
-  return gtk_widget_get_visible(GTK_WIDGET(window_.get())) != FALSE;
+  return is_pending(first_present_) || gtk_widget_get_visible(GTK_WIDGET(window_.get())) != FALSE;
 }
 
 Result<bool> GtkNativeWindow::is_focused() {

@@ -13,6 +13,7 @@
 #include "platform/owned.hpp"
 #include "platform/pending_activation.hpp"
 #include "platform/signals.hpp"
+#include "platform/sources.hpp"
 #include "shell/platform.hpp"
 #include "window/keep_on_work_area.hpp"
 #include "window/maximize_after_resize.hpp"
@@ -66,6 +67,7 @@ class GtkNativeWindow final : public platform::NativeWindow {
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static void on_active_changed(GObject* object, GParamSpec* property, gpointer self);
+  static gboolean on_first_present(gpointer self);
 
   void apply(const platform::WindowSpec& spec);
   void spend_activation_token();
@@ -89,6 +91,10 @@ class GtkNativeWindow final : public platform::NativeWindow {
   // remembered in an X11 session survives a session of another kind.
   bool knows_its_place_ = true;
   std::optional<PhysicalPosition> asked_position_;
+  // A window made visible is presented once the loop runs again, after whoever made it has
+  // set it up: a size or place restored right after creation then comes with the first map
+  // instead of moving a window already on screen. Until then it counts as visible.
+  OwnedSource first_present_;
 };
 
 }  // namespace shell::gtk
