@@ -44,6 +44,10 @@ class WaylandTest(desktop_checks.DesktopChecks, GnomeCase):
 
 class XwaylandTest(desktop_checks.DesktopChecks, GnomeCase):
     x11_clients = True
+    test_open_from_the_tray_brings_the_window_forward_and_tells_the_page = shown_fault(
+        "the extension's token comes from the shell's Wayland launch context and carries no launch time, so "
+        "GTK asks for the focus of an X11 window with the time of its last input, which mutter refuses while "
+        "another window has the focus: the window comes forward without it")
     SHORTCUT_REFUSAL = "en session Wayland, le bureau ne transmet pas Alt+Espace aux applications X11 comme " \
         "celle-ci (GNOME s'en sert pour le menu de la fenêtre) ; pour ouvrir la fenêtre au clavier, créez dans les " \
         "réglages du clavier du bureau (Paramètres › Clavier › Raccourcis personnalisés) un raccourci sur une autre " \
