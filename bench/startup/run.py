@@ -359,6 +359,14 @@ def empty_run():
     return {metric: None for metric, _, _ in report.METRICS} | {"pss_by_name": {}}
 
 
+def rotated(subjects, round_index):
+    """The subjects in a different order each round: a subject started right after another
+    meets that one's teardown (a browser's exit, its profile's removal), so the same order
+    every round would charge one subject with it each time."""
+    shift = round_index % len(subjects)
+    return subjects[shift:] + subjects[:shift]
+
+
 def run_rounds(bench, args):
     """{"start": {page: {subject: [figures of each counted round]}}, "show": {subject: [ms]}};
     a run that measured nothing keeps its place as an empty one, so that rounds stay paired."""
@@ -368,7 +376,7 @@ def run_rounds(bench, args):
         counted = round_index >= args.warmup
         kind = f"round {round_index - args.warmup + 1}" if counted else "warm-up"
         for page in args.pages:
-            for subject in args.subjects:
+            for subject in rotated(args.subjects, round_index):
                 figures = bench.measure(bench.start, subject, page)
                 if counted:
                     results["start"][page][subject].append(figures or empty_run())

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include <gdk/gdkx.h>
+
 #include "platform/owned.hpp"
 #include "process/exception_wall.hpp"
 
@@ -53,6 +55,9 @@ void forget_request(gpointer data) {
 }  // namespace
 
 void set_window_icon(GtkWindow* window, const std::string& icon_name, const std::optional<Image>& image) {
+  // A Wayland compositor takes a window's icon from the desktop entry that its app id names and
+  // GDK drops a window's own: there, loading the theme would cost its memory for nothing.
+  if (!GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)))) return;
   if (image) {
     if (const OwnedObject<GdkPixbuf> pixbuf = pixbuf_of(*image)) {
       const OwnedList icons(g_list_append(nullptr, pixbuf.get()));
