@@ -17,11 +17,12 @@ namespace {
 constexpr mode_t kPrivateFile = 0600;
 constexpr const char* kCookieFileName = "cookies.sqlite";
 
-// Each web and network process measures its own footprint against its memory limit on a
-// timer that never slows down, hidden or not, and each measurement walks the whole of
-// /proc/self/smaps: at WebKit's 30 s it is the largest part of what a hidden page costs.
-// A shortage of the machine's memory still reaches every process within seconds from the
-// UI process's own monitor; only a process's growth past its own limit is seen later.
+// Each web process measures its own footprint against its memory limit on a timer that
+// never slows down, hidden or not, and each measurement walks the whole of /proc/self/smaps:
+// at WebKit's 30 s, twice a minute for a page that otherwise wakes once. A shortage of the
+// machine's memory still reaches every process within seconds from the UI process's own
+// monitor; only a process's growth past its own limit is seen later. The network process,
+// seen taking no such measurements without settings of its own, is left alone.
 constexpr double kFootprintPollSeconds = 120.0;
 
 using MemoryPressureSettings =
@@ -64,8 +65,6 @@ std::unique_ptr<SessionContext> SessionContext::create(const platform::WebSessio
   if (cache_folder_ready) keep_media_registry_in(session.cache_folder);
 
   const MemoryPressureSettings memory_pressure = footprint_polled_rarely();
-  // Read when the network process is started, which the data manager does not do yet.
-  webkit_website_data_manager_set_memory_pressure_settings(memory_pressure.get());
   const OwnedObject<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data_folder_ready ? session.data_folder.c_str() : nullptr,
       "base-cache-directory", cache_folder_ready ? session.cache_folder.c_str() : nullptr, nullptr));
