@@ -862,6 +862,22 @@ class HiddenPageTest(AppCase):
         # Shown, at full rate at once: some thirty runs in half a second, not one.
         self.assertGreater(shown["after_shown"], 10, shown)
 
+    def test_a_long_hidden_page_runs_less_often_than_every_20_s_and_still_reaches_its_server(self):
+        self.start_app()
+        harness.wait_until(self.is_shown, what="the window on screen")
+        self.session.wmctrl("-c", "Uxa")
+        harness.wait_until(lambda: not self.is_shown(), what="the window hidden")
+        # The 2 s poll goes quiet for longer than the 20 s that WebKit allows a single view...
+        polls = harness.wait_until_steady(lambda: self.server.requests.count("/poll"), settle=25, timeout=120,
+                                          what="the hidden page's polls")
+        # ...and yet comes again within the minute that is the most a hidden page waits.
+        harness.wait_until(lambda: self.server.requests.count("/poll") > polls, timeout=60,
+                           what="the hidden page's next poll")
+        self.session.xdotool("key", "alt+space")
+        harness.wait_until(self.is_shown, what="the window back")
+        shown = self.server.wait_for_report(lambda r: r.get("event") == "shown")
+        self.assertGreater(shown["after_shown"], 10, shown)
+
 
 class WindowManagerKeysTest(AppCase):
     """A window manager that keeps Alt+Space for itself, as the stock openbox does (its window

@@ -4,9 +4,6 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/owned.hpp"
-#include "platform/signals.hpp"
-
 namespace shell::gtk {
 namespace {
 
@@ -30,24 +27,19 @@ WebKitFeature* find_feature(const FeatureList& features, std::string_view identi
   return nullptr;
 }
 
-// How far the alignment may grow is not part of a page's settings: WebKit sends it to the
-// web processes that exist when a view turns the increase on or off, and a process started
-// later (the first load's, one after a crash or a swap) never hears of it and stays at one
-// wake-up a second. Turning the increase off and on again once the page is committed sends
-// it to the page's process, whichever it is.
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer /*data*/) {
-  if (load_event != WEBKIT_LOAD_COMMITTED) return;
-  const FeatureList features(webkit_settings_get_all_features());
-  WebKitFeature* increasing = find_feature(features, kIncreasingThrottling);
-  if (increasing == nullptr) return;
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
-  webkit_settings_set_feature_enabled(settings, increasing, FALSE);
-  webkit_settings_set_feature_enabled(settings, increasing, TRUE);
+// A blank page in `view`'s web process, with its own settings and content, that asks for
+// the increasing alignment.
+OwnedObject<WebKitWebView> stand_in_beside(WebKitWebView* view, WebKitFeature* increasing) {
+  OwnedObject<WebKitWebView> stand_in =
+      sink_object(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, nullptr)));
+  webkit_settings_set_feature_enabled(webkit_web_view_get_settings(stand_in.get()), increasing, TRUE);
+  webkit_web_view_load_uri(stand_in.get(), "about:blank");
+  return stand_in;
 }
 
 }  // namespace
 
-void quiet_page_when_hidden(WebKitWebView* view) {
+QuietWhenHidden::QuietWhenHidden(WebKitWebView* view) : view_signals_(view) {
   const FeatureList features(webkit_settings_get_all_features());
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   for (const std::string_view identifier : kHiddenPageFeatures) {
@@ -55,7 +47,26 @@ void quiet_page_when_hidden(WebKitWebView* view) {
       webkit_settings_set_feature_enabled(settings, feature, TRUE);
     }
   }
-  connect_signal(view, "load-changed", &on_load_changed, nullptr);
+  view_signals_.connect("load-changed", &QuietWhenHidden::on_load_changed, this);
+}
+
+// How far the alignment may grow is not part of a page's settings: WebKit sends it to the
+// web processes that exist when a view turns the increase on or off, and a process started
+// later (the first load's, one after a crash or a swap) never hears of it and stays at one
+// wake-up a second. Turning the increase off and on again once the page is committed sends
+// it to the page's process, whichever it is.
+void QuietWhenHidden::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer self) {
+  if (load_event != WEBKIT_LOAD_COMMITTED) return;
+  const FeatureList features(webkit_settings_get_all_features());
+  WebKitFeature* increasing = find_feature(features, kIncreasingThrottling);
+  if (increasing == nullptr) return;
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_feature_enabled(settings, increasing, FALSE);
+  webkit_settings_set_feature_enabled(settings, increasing, TRUE);
+  // The new blank pages are made before the old ones go, so the limit never falls between.
+  for (OwnedObject<WebKitWebView>& stand_in : static_cast<QuietWhenHidden*>(self)->stand_ins_) {
+    stand_in = stand_in_beside(view, increasing);
+  }
 }
 
 }  // namespace shell::gtk

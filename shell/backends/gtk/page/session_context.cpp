@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -15,6 +16,23 @@ namespace {
 
 constexpr mode_t kPrivateFile = 0600;
 constexpr const char* kCookieFileName = "cookies.sqlite";
+
+// Each web process measures its own footprint against its memory limit on a timer that
+// never slows down, hidden or not, and each measurement walks the whole of /proc/self/smaps:
+// at WebKit's 30 s, twice a minute for a page that otherwise wakes once. A shortage of the
+// machine's memory still reaches every process within seconds from the UI process's own
+// monitor; only a process's growth past its own limit is seen later. The network process,
+// seen taking no such measurements without settings of its own, is left alone.
+constexpr double kFootprintPollSeconds = 120.0;
+
+using MemoryPressureSettings =
+    std::unique_ptr<WebKitMemoryPressureSettings, ReleaseWith<&webkit_memory_pressure_settings_free>>;
+
+MemoryPressureSettings footprint_polled_rarely() {
+  MemoryPressureSettings settings(webkit_memory_pressure_settings_new());
+  webkit_memory_pressure_settings_set_poll_interval(settings.get(), kFootprintPollSeconds);
+  return settings;
+}
 
 // WebKit opens the store out of process and says nothing when it cannot, so the file is
 // opened here first: created for the user alone when missing, narrowed when not.
@@ -46,10 +64,13 @@ std::unique_ptr<SessionContext> SessionContext::create(const platform::WebSessio
       !session.cache_folder.empty() && posix::ensure_private_folder(session.cache_folder);
   if (cache_folder_ready) keep_media_registry_in(session.cache_folder);
 
+  const MemoryPressureSettings memory_pressure = footprint_polled_rarely();
   const OwnedObject<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data_folder_ready ? session.data_folder.c_str() : nullptr,
       "base-cache-directory", cache_folder_ready ? session.cache_folder.c_str() : nullptr, nullptr));
-  OwnedObject<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  OwnedObject<WebKitWebContext> context(
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
+                                      "memory-pressure-settings", memory_pressure.get(), nullptr)));
   if (data_folder_ready) {
     const std::string cookie_file = session.data_folder + "/" + kCookieFileName;
     if (Status opened = open_cookie_file(cookie_file); !opened) {

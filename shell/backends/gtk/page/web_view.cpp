@@ -4,7 +4,6 @@
 
 #include "downloads/download_question.hpp"
 #include "downloads/page_download.hpp"
-#include "page/hidden_page.hpp"
 #include "page/page_notifications.hpp"
 #include "page/web_process_sandbox.hpp"
 #include "platform/owned.hpp"
@@ -70,7 +69,6 @@ Result<std::unique_ptr<WebView>> WebView::create(const platform::WindowSpec& spe
   web_view->notifications_ =
       std::make_unique<PageNotifications>(view, events, spec, std::move(activation), std::move(bus));
   stop_preconnecting_to_links(webkit_web_view_get_settings(view));
-  quiet_page_when_hidden(view);
   web_view->filter_ = std::make_unique<TopFrameFilter>(
       content, context != nullptr ? context : webkit_web_context_get_default(), spec.url);
 

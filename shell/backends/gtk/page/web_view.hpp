@@ -13,6 +13,7 @@
 #include <webkit2/webkit2.h>
 
 #include "dbus/session_bus.hpp"
+#include "page/hidden_page.hpp"
 #include "page/page_notifications.hpp"
 #include "page/pending_navigations.hpp"
 #include "page/spell_checking.hpp"
@@ -80,6 +81,7 @@ class WebView {
   std::unique_ptr<PageNotifications> notifications_;
   std::unique_ptr<TopFrameFilter> filter_;
   SpellCheckingOnFirstEdit spelling_;  // before the view goes, which holds its content manager
+  QuietWhenHidden quiet_when_hidden_{view_.get()};
   SignalHandlers view_signals_{view_.get()};
   SignalHandlers content_signals_{content_};
 };
