@@ -4,6 +4,8 @@
 #include <memory>
 #include <string_view>
 
+#include "process/exception_wall.hpp"
+
 namespace shell::gtk {
 namespace {
 
@@ -16,6 +18,10 @@ constexpr std::array<std::string_view, 2> kHiddenPageFeatures = {
 };
 // Lets the alignment grow with the time spent hidden, as browsers do for background tabs.
 constexpr std::string_view kIncreasingThrottling = "HiddenPageDOMTimerThrottlingAutoIncreases";
+// The alignment grows for a while before it needs more than the 20 s one view allows, so the
+// blank pages that let it go further come some time after the window is hidden: a window
+// hidden for a moment never pays for them, nor does the page's commit on screen.
+constexpr guint kStandInDelaySeconds = 20;
 
 using FeatureList = std::unique_ptr<WebKitFeatureList, ReleaseWith<&webkit_feature_list_unref>>;
 
@@ -39,7 +45,7 @@ OwnedObject<WebKitWebView> stand_in_beside(WebKitWebView* view, WebKitFeature* i
 
 }  // namespace
 
-QuietWhenHidden::QuietWhenHidden(WebKitWebView* view) : view_signals_(view) {
+QuietWhenHidden::QuietWhenHidden(WebKitWebView* view) : view_(view), view_signals_(view) {
   const FeatureList features(webkit_settings_get_all_features());
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   for (const std::string_view identifier : kHiddenPageFeatures) {
@@ -48,6 +54,35 @@ QuietWhenHidden::QuietWhenHidden(WebKitWebView* view) : view_signals_(view) {
     }
   }
   view_signals_.connect("load-changed", &QuietWhenHidden::on_load_changed, this);
+  view_signals_.connect("unmap", &QuietWhenHidden::on_unmap, this);
+  view_signals_.connect("map", &QuietWhenHidden::on_map, this);
+}
+
+void QuietWhenHidden::make_stand_ins() {
+  const FeatureList features(webkit_settings_get_all_features());
+  WebKitFeature* increasing = find_feature(features, kIncreasingThrottling);
+  if (increasing == nullptr) return;
+  // The new blank pages are made before the old ones go, so the limit never falls between.
+  for (OwnedObject<WebKitWebView>& stand_in : stand_ins_) {
+    stand_in = stand_in_beside(view_, increasing);
+  }
+}
+
+void QuietWhenHidden::on_unmap(GtkWidget* /*view*/, gpointer self) {
+  auto* quiet = static_cast<QuietWhenHidden*>(self);
+  if (quiet->stand_ins_.front() || is_pending(quiet->stand_ins_due_)) return;
+  quiet->stand_ins_due_ = attach_source(
+      g_timeout_source_new_seconds(kStandInDelaySeconds), G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        call_guarded("making the hidden page's stand-ins",
+                     [data] { static_cast<QuietWhenHidden*>(data)->make_stand_ins(); });
+        return G_SOURCE_REMOVE;
+      },
+      quiet);
+}
+
+void QuietWhenHidden::on_map(GtkWidget* /*view*/, gpointer self) {
+  static_cast<QuietWhenHidden*>(self)->stand_ins_due_.reset();
 }
 
 // How far the alignment may grow is not part of a page's settings: WebKit sends it to the
@@ -63,9 +98,15 @@ void QuietWhenHidden::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_feature_enabled(settings, increasing, FALSE);
   webkit_settings_set_feature_enabled(settings, increasing, TRUE);
-  // The new blank pages are made before the old ones go, so the limit never falls between.
-  for (OwnedObject<WebKitWebView>& stand_in : static_cast<QuietWhenHidden*>(self)->stand_ins_) {
-    stand_in = stand_in_beside(view, increasing);
+  // Blank pages made for the page before may hold on to its process. A page committed
+  // hidden (a start at login) has its own at once; one on screen, once it is hidden.
+  auto* quiet = static_cast<QuietWhenHidden*>(self);
+  if (gtk_widget_get_mapped(GTK_WIDGET(view)) != FALSE) {
+    for (OwnedObject<WebKitWebView>& stand_in : quiet->stand_ins_)
+      stand_in.reset();
+  } else {
+    quiet->stand_ins_due_.reset();
+    quiet->make_stand_ins();
   }
 }
 
