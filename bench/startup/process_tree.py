@@ -39,34 +39,35 @@ def _processes():
     return processes
 
 
-def subject_processes(excluded_roots):
-    """Running pids below this process, leaving out the trees rooted at excluded_roots."""
+def _running_children():
+    """{parent pid: [pids of its running children]}."""
     children = {}
     for pid, (state, parent) in _processes().items():
         if state != "Z":
             children.setdefault(parent, []).append(pid)
+    return children
+
+
+def _trees(children, roots):
+    """The roots and every pid below them in `children`."""
     found = []
-    pending = [pid for pid in children.get(os.getpid(), []) if pid not in excluded_roots]
+    pending = list(roots)
     while pending:
         pid = pending.pop()
         found.append(pid)
         pending.extend(children.get(pid, []))
     return found
+
+
+def subject_processes(excluded_roots):
+    """Running pids below this process, leaving out the trees rooted at excluded_roots."""
+    children = _running_children()
+    return _trees(children, [pid for pid in children.get(os.getpid(), []) if pid not in excluded_roots])
 
 
 def descendants(root):
     """root and the running pids below it."""
-    children = {}
-    for pid, (state, parent) in _processes().items():
-        if state != "Z":
-            children.setdefault(parent, []).append(pid)
-    found = []
-    pending = [root]
-    while pending:
-        pid = pending.pop()
-        found.append(pid)
-        pending.extend(children.get(pid, []))
-    return found
+    return _trees(_running_children(), [root])
 
 
 def start_seconds(pid):
